@@ -1,0 +1,3 @@
+#include "platform/desktop/CommandLine.h"
+
+int main(int argc, char** argv) { return qelt::runCommandLine(argc, argv); }
