@@ -1,0 +1,677 @@
+#include "platform/media/Mp4Recorder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/engine/Log.h"
+#include "platform/engine/MainThread.h"
+#include "platform/media/detail/FfmpegHandles.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace qelt {
+
+using namespace media;
+
+namespace {
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+using WriteBuffer = const uint8_t*;
+#else
+using WriteBuffer = uint8_t*;
+#endif
+
+constexpr int kIoBufferBytes = 256 * 1024;
+
+// Our own file position per AVIOContext, so the muxer's faststart pass can read the file through
+// a second context while the first one writes, both on one descriptor.
+struct FdCursor {
+    int fd = -1;
+    int64_t pos = 0;
+    int error = 0;  // errno of the first failed write
+};
+
+int fdWrite(void* opaque, WriteBuffer buf, int size) {
+    auto* c = static_cast<FdCursor*>(opaque);
+    int done = 0;
+    while (done < size) {
+        ssize_t n = ::pwrite(c->fd, buf + done, size - done, c->pos);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int err = n < 0 ? errno : EIO;
+            if (!c->error) c->error = err;
+            return AVERROR(err);
+        }
+        done += int(n);
+        c->pos += n;
+    }
+    return size;
+}
+
+int fdRead(void* opaque, uint8_t* buf, int size) {
+    auto* c = static_cast<FdCursor*>(opaque);
+    for (;;) {
+        ssize_t n = ::pread(c->fd, buf, size, c->pos);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return AVERROR(errno);
+        if (n == 0) return AVERROR_EOF;
+        c->pos += n;
+        return int(n);
+    }
+}
+
+int64_t fdSeek(void* opaque, int64_t offset, int whence) {
+    auto* c = static_cast<FdCursor*>(opaque);
+    switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE: {
+            struct stat st{};
+            if (::fstat(c->fd, &st) != 0) return AVERROR(errno);
+            return st.st_size;
+        }
+        case SEEK_SET: c->pos = offset; break;
+        case SEEK_CUR: c->pos += offset; break;
+        case SEEK_END: {
+            struct stat st{};
+            if (::fstat(c->fd, &st) != 0) return AVERROR(errno);
+            c->pos = st.st_size + offset;
+            break;
+        }
+        default: return AVERROR(EINVAL);
+    }
+    return c->pos;
+}
+
+IoContextPtr makeIo(FdCursor* cursor, bool write) {
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
+    if (!buffer) return nullptr;
+    AVIOContext* io = avio_alloc_context(buffer, kIoBufferBytes, write ? 1 : 0, cursor, write ? nullptr : fdRead,
+                                         write ? fdWrite : nullptr, fdSeek);
+    if (!io) av_free(buffer);
+    return IoContextPtr(io);
+}
+
+std::string errnoText(int err) {
+    if (err == ENOSPC) return "the disk is full";
+    return std::strerror(err);
+}
+
+// "dir/name.mp4" + n -> "dir/name_n.mp4"
+std::string numberedPath(const std::string& path, int n) {
+    if (n == 0) return path;
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+    return path.substr(0, dot) + "_" + std::to_string(n) + path.substr(dot);
+}
+
+void quietLibraries() {
+    // libx264 prints its statistics at info level on every close; warnings and errors still show.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (av_log_get_level() > AV_LOG_WARNING) av_log_set_level(AV_LOG_WARNING);
+    });
+}
+
+struct FrameSlot {
+    std::vector<uint8_t> pixels;  // width*4 bytes per row, contiguous
+    int64_t slot = 0;
+};
+
+}  // namespace
+
+struct Mp4Recorder::Impl {
+    Settings settings;
+    std::string finalPath;
+    std::string tempPath;
+    CompletionHandler onComplete;
+
+    // The temporary file we created ourselves; the only file this recorder ever removes.
+    int tempFd = -1;
+    dev_t tempDev = 0;
+    ino_t tempIno = 0;
+
+    FdCursor writeCursor;
+    FdCursor readCursor;
+    OutputFormatPtr format;
+    IoContextPtr io;
+    CodecContextPtr video;
+    CodecContextPtr audio;
+    AVStream* videoStream = nullptr;
+    AVStream* audioStream = nullptr;
+    SwsPtr sws;
+    FramePtr yuv;
+    PacketPtr packet;
+    SwrPtr swr;
+    AudioFifoPtr fifo;
+    FramePtr audioFrame;
+    std::vector<std::vector<float>> planes;
+    std::vector<uint8_t*> planePointers;
+    AVRational frameRate{30, 1};
+
+    // Shared between the committing threads and the encoder thread.
+    std::mutex mutex;
+    std::condition_variable wake;     // encoder: work or finish
+    std::condition_variable hasRoom;  // producer: a free slot, failure or finish
+    std::vector<FrameSlot> ring;
+    size_t head = 0;
+    size_t count = 0;
+    bool finishing = false;
+    std::vector<float> pendingAudio;
+    std::vector<float> workAudio;
+    int64_t audioStartSample = -1;  // set by the first sample buffer
+    std::atomic<bool> failed{false};
+    std::atomic<bool> finished{false};
+    std::atomic<bool> running{false};  // the encoder thread takes commits
+    std::atomic<int64_t> dropped{0};
+    std::thread thread;
+
+    // Caller side.
+    int64_t lastCommittedSlot = -1;
+    std::mutex finishMutex;
+
+    // Encoder thread side.
+    int64_t lastEncodedSlot = -1;
+    int64_t framesWritten = 0;
+    int64_t audioPts = -1;
+    std::string failure;
+
+    ~Impl() { closeTemp(); }
+
+    bool hasAudio() const { return settings.sampleRate > 0 && settings.channels > 0; }
+
+    void closeTemp() {
+        if (tempFd >= 0) ::close(tempFd);
+        tempFd = -1;
+    }
+
+    void removeTempIfOurs() {
+        if (tempPath.empty()) return;
+        struct stat st{};
+        // Only the inode we created: never a device or a file someone else put under that name.
+        if (::lstat(tempPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == tempDev &&
+            st.st_ino == tempIno)
+            ::unlink(tempPath.c_str());
+        tempPath.clear();
+    }
+
+    // Record the first failure; everything after it is a consequence.
+    void fail(const std::string& why) {
+        if (failed.exchange(true)) return;
+        failure = why;
+        Log::error("recording failed: " + why + ": " + finalPath);
+        std::lock_guard lock(mutex);
+        hasRoom.notify_all();
+    }
+
+    void failWrite(const std::string& what, int averr) {
+        if (writeCursor.error)
+            fail("cannot write the video file (" + errnoText(writeCursor.error) + ")");
+        else
+            fail(what + " (" + avErrorText(averr) + ")");
+    }
+
+    void report(const std::string& path) {
+        Result r;
+        r.ok = !failed.load();
+        r.path = r.ok ? path : std::string();
+        r.error = r.ok ? std::string() : failure;
+        r.droppedFrames = dropped.load();
+        r.frames = framesWritten;
+        if (r.droppedFrames > 0)
+            Log::warning("recording dropped " + std::to_string(r.droppedFrames) +
+                         " frames because the encoder fell behind: " + finalPath);
+        if (r.ok) Log::info("recording finished: " + path);
+        finished = true;
+        if (onComplete) MainThread::post([handler = std::move(onComplete), r] { handler(r); });
+        onComplete = nullptr;
+    }
+
+    bool openTemp() {
+        size_t slash = finalPath.rfind('/');
+        std::string dir = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
+        std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
+        int err = 0;
+        for (int n = 0; n < 100; ++n) {
+            std::string candidate = dir + "." + name + (n ? "." + std::to_string(n) : std::string()) + ".part";
+            int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                struct stat st{};
+                ::fstat(fd, &st);
+                tempFd = fd;
+                tempDev = st.st_dev;
+                tempIno = st.st_ino;
+                tempPath = candidate;
+                return true;
+            }
+            err = errno;
+            if (err != EEXIST) break;
+        }
+        fail("cannot create the video file (" + errnoText(err) + ")");
+        return false;
+    }
+
+    bool openVideo() {
+        const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+        if (!codec) return fail("no H.264 encoder (libx264) in this FFmpeg"), false;
+        video.reset(avcodec_alloc_context3(codec));
+        if (!video) return fail("out of memory"), false;
+        AVCodecContext* c = video.get();
+        frameRate = av_d2q(settings.frameRate, 1001000);
+        int keyInterval = std::max(1, int(std::lround(settings.keyFrameIntervalSeconds * settings.frameRate)));
+        c->width = settings.width;
+        c->height = settings.height;
+        c->pix_fmt = AV_PIX_FMT_YUV420P;
+        c->time_base = av_inv_q(frameRate);
+        c->framerate = frameRate;
+        c->bit_rate = settings.videoBitRate;
+        c->gop_size = keyInterval;
+        c->keyint_min = keyInterval;
+        c->thread_count = settings.encoderThreads;
+        c->color_primaries = AVCOL_PRI_BT709;
+        c->color_trc = AVCOL_TRC_BT709;
+        c->colorspace = AVCOL_SPC_BT709;
+        c->color_range = AVCOL_RANGE_MPEG;
+        if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        av_opt_set(c->priv_data, "preset", settings.preset.c_str(), 0);
+        // Key frames exactly on the interval: players and editors seek by them, and a scene cut
+        // would otherwise add one wherever the picture jumps.
+        std::string params = "keyint=" + std::to_string(keyInterval) + ":min-keyint=" +
+                             std::to_string(keyInterval) + ":scenecut=0";
+        av_opt_set(c->priv_data, "x264-params", params.c_str(), 0);
+        int err = avcodec_open2(c, codec, nullptr);
+        if (err < 0) return fail("cannot start the H.264 encoder (" + avErrorText(err) + ")"), false;
+
+        videoStream = avformat_new_stream(format.get(), nullptr);
+        if (!videoStream) return fail("out of memory"), false;
+        videoStream->time_base = c->time_base;
+        videoStream->avg_frame_rate = frameRate;
+        videoStream->r_frame_rate = frameRate;
+        avcodec_parameters_from_context(videoStream->codecpar, c);
+
+        yuv.reset(av_frame_alloc());
+        if (!yuv) return fail("out of memory"), false;
+        yuv->format = AV_PIX_FMT_YUV420P;
+        yuv->width = settings.width;
+        yuv->height = settings.height;
+        yuv->color_primaries = AVCOL_PRI_BT709;
+        yuv->color_trc = AVCOL_TRC_BT709;
+        yuv->colorspace = AVCOL_SPC_BT709;
+        yuv->color_range = AVCOL_RANGE_MPEG;
+        if (av_frame_get_buffer(yuv.get(), 0) < 0) return fail("out of memory"), false;
+
+        // AV_PIX_FMT_RGB32 is native-endian ARGB: exactly Cairo's ARGB32.
+        sws.reset(sws_getContext(settings.width, settings.height, AV_PIX_FMT_RGB32, settings.width,
+                                 settings.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+        if (!sws) return fail("cannot set up the colour conversion"), false;
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(sws.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+        return true;
+    }
+
+    bool openAudio() {
+        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (!codec) return fail("no AAC encoder in this FFmpeg"), false;
+        audio.reset(avcodec_alloc_context3(codec));
+        if (!audio) return fail("out of memory"), false;
+        AVCodecContext* c = audio.get();
+        c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        c->sample_rate = settings.sampleRate;
+        av_channel_layout_default(&c->ch_layout, settings.channels);
+        c->bit_rate = settings.audioBitRate;
+        c->time_base = AVRational{1, settings.sampleRate};
+        if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        int err = avcodec_open2(c, codec, nullptr);
+        if (err < 0) return fail("cannot start the AAC encoder (" + avErrorText(err) + ")"), false;
+
+        audioStream = avformat_new_stream(format.get(), nullptr);
+        if (!audioStream) return fail("out of memory"), false;
+        audioStream->time_base = c->time_base;
+        avcodec_parameters_from_context(audioStream->codecpar, c);
+
+        SwrContext* s = nullptr;
+        err = swr_alloc_set_opts2(&s, &c->ch_layout, AV_SAMPLE_FMT_FLTP, c->sample_rate, &c->ch_layout,
+                                  AV_SAMPLE_FMT_FLT, settings.sampleRate, 0, nullptr);
+        swr.reset(s);
+        if (err < 0 || swr_init(swr.get()) < 0) return fail("cannot set up the audio conversion"), false;
+
+        int frameSize = c->frame_size > 0 ? c->frame_size : 1024;
+        fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, settings.channels, frameSize * 8));
+        audioFrame.reset(av_frame_alloc());
+        if (!fifo || !audioFrame) return fail("out of memory"), false;
+        audioFrame->format = AV_SAMPLE_FMT_FLTP;
+        audioFrame->nb_samples = frameSize;
+        audioFrame->sample_rate = c->sample_rate;
+        av_channel_layout_copy(&audioFrame->ch_layout, &c->ch_layout);
+        if (av_frame_get_buffer(audioFrame.get(), 0) < 0) return fail("out of memory"), false;
+        planes.assign(settings.channels, std::vector<float>(size_t(settings.sampleRate) / 10));
+        planePointers.assign(settings.channels, nullptr);
+        size_t reserve = size_t(settings.sampleRate) * settings.channels;  // a second of samples
+        pendingAudio.reserve(reserve);
+        workAudio.reserve(reserve);
+        return true;
+    }
+
+    bool start() {
+        if (settings.width <= 0 || settings.height <= 0 || settings.width % 2 || settings.height % 2)
+            return fail("the frame size " + std::to_string(settings.width) + "x" + std::to_string(settings.height) +
+                        " is not even in both dimensions"),
+                   false;
+        if (!(settings.frameRate > 0)) return fail("the frame rate must be above 0"), false;
+        if ((settings.sampleRate > 0) != (settings.channels > 0) || settings.channels > 2)
+            return fail("unsupported audio format (" + std::to_string(settings.sampleRate) + " Hz, " +
+                        std::to_string(settings.channels) + " channels)"),
+                   false;
+        if (!openTemp()) return false;
+
+        writeCursor.fd = settings.outputFd >= 0 ? settings.outputFd : tempFd;
+        readCursor.fd = writeCursor.fd;
+        AVFormatContext* f = nullptr;
+        if (avformat_alloc_output_context2(&f, nullptr, "mp4", nullptr) < 0 || !f)
+            return fail("no MP4 muxer in this FFmpeg"), false;
+        format.reset(f);
+        io = makeIo(&writeCursor, true);
+        if (!io) return fail("out of memory"), false;
+        format->pb = io.get();
+        format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        format->opaque = this;
+        format->io_open = &Impl::openForRead;
+        format->io_close2 = &Impl::closeRead;
+        format->url = av_strdup(tempPath.c_str());
+
+        if (!openVideo()) return false;
+        if (hasAudio() && !openAudio()) return false;
+        packet.reset(av_packet_alloc());
+        if (!packet) return fail("out of memory"), false;
+
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "movflags", "+faststart", 0);
+        int err = avformat_write_header(format.get(), &options);
+        av_dict_free(&options);
+        if (err < 0) return failWrite("cannot start the MP4 file", err), false;
+
+        size_t rowBytes = size_t(settings.width) * 4;
+        ring.resize(std::max(1, settings.queueFrames));
+        for (auto& s : ring) s.pixels.resize(rowBytes * settings.height);
+        return true;
+    }
+
+    // The muxer's faststart pass reads the file back to move the index in front of the data.
+    static int openForRead(AVFormatContext* s, AVIOContext** pb, const char*, int flags, AVDictionary**) {
+        auto* self = static_cast<Impl*>(s->opaque);
+        if (flags & AVIO_FLAG_WRITE) return AVERROR(EPERM);
+        self->readCursor.pos = 0;
+        *pb = makeIo(&self->readCursor, false).release();
+        return *pb ? 0 : AVERROR(ENOMEM);
+    }
+    static int closeRead(AVFormatContext*, AVIOContext* pb) {
+        IoContextPtr owned(pb);
+        return 0;
+    }
+
+    bool writePackets(AVCodecContext* c, AVStream* stream) {
+        for (;;) {
+            int err = avcodec_receive_packet(c, packet.get());
+            if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
+            if (err < 0) return fail("cannot encode the recording (" + avErrorText(err) + ")"), false;
+            if (c == video.get() && packet->duration == 0) packet->duration = 1;
+            av_packet_rescale_ts(packet.get(), c->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            err = av_interleaved_write_frame(format.get(), packet.get());
+            if (err < 0 || io->error) return failWrite("cannot write the video file", err ? err : io->error), false;
+        }
+    }
+
+    bool sendVideo(AVFrame* frame) {
+        int err = avcodec_send_frame(video.get(), frame);
+        if (err < 0) return fail("cannot encode the video (" + avErrorText(err) + ")"), false;
+        if (frame) ++framesWritten;
+        return writePackets(video.get(), videoStream);
+    }
+
+    bool encodeSlot(const FrameSlot& s) {
+        if (s.slot <= lastEncodedSlot) return true;
+        // Slots the clock skipped repeat the previous picture; before the first frame, the first.
+        bool first = lastEncodedSlot < 0;
+        if (!first) {
+            for (int64_t k = lastEncodedSlot + 1; k < s.slot; ++k) {
+                yuv->pts = k;
+                if (!sendVideo(yuv.get())) return false;
+            }
+        }
+        if (av_frame_make_writable(yuv.get()) < 0) return fail("out of memory"), false;
+        const uint8_t* src[1] = {s.pixels.data()};
+        int srcStride[1] = {settings.width * 4};
+        sws_scale(sws.get(), src, srcStride, 0, settings.height, yuv->data, yuv->linesize);
+        for (int64_t k = first ? 0 : s.slot; k <= s.slot; ++k) {
+            yuv->pts = k;
+            if (!sendVideo(yuv.get())) return false;
+        }
+        lastEncodedSlot = s.slot;
+        return true;
+    }
+
+    bool sendAudioFrames(bool flush) {
+        const int frameSize = audioFrame->nb_samples;
+        while (av_audio_fifo_size(fifo.get()) >= frameSize || (flush && av_audio_fifo_size(fifo.get()) > 0)) {
+            int n = std::min(frameSize, av_audio_fifo_size(fifo.get()));
+            if (av_frame_make_writable(audioFrame.get()) < 0) return fail("out of memory"), false;
+            audioFrame->nb_samples = n;
+            av_audio_fifo_read(fifo.get(), reinterpret_cast<void**>(audioFrame->data), n);
+            audioFrame->pts = audioPts;
+            audioPts += n;
+            int err = avcodec_send_frame(audio.get(), audioFrame.get());
+            audioFrame->nb_samples = frameSize;
+            if (err < 0) return fail("cannot encode the sound (" + avErrorText(err) + ")"), false;
+            if (!writePackets(audio.get(), audioStream)) return false;
+        }
+        return true;
+    }
+
+    bool encodeAudio(const std::vector<float>& interleaved, int64_t startSample) {
+        if (interleaved.empty()) return true;
+        if (audioPts < 0) audioPts = startSample;
+        int frames = int(interleaved.size() / settings.channels);
+        if (size_t(frames) > planes[0].size())
+            for (auto& p : planes) p.resize(frames);
+        for (int ch = 0; ch < settings.channels; ++ch) planePointers[ch] = reinterpret_cast<uint8_t*>(planes[ch].data());
+        const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(interleaved.data())};
+        int got = swr_convert(swr.get(), planePointers.data(), frames, in, frames);
+        if (got < 0) return fail("cannot convert the sound"), false;
+        if (av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(planePointers.data()), got) < got)
+            return fail("out of memory"), false;
+        return sendAudioFrames(false);
+    }
+
+    bool close() {
+        if (hasAudio()) {
+            if (audioPts >= 0 && !sendAudioFrames(true)) return false;
+            if (avcodec_send_frame(audio.get(), nullptr) < 0 || !writePackets(audio.get(), audioStream)) return false;
+        }
+        if (!sendVideo(nullptr)) return false;
+        int err = av_write_trailer(format.get());
+        avio_flush(io.get());
+        if (err < 0 || io->error) return failWrite("cannot finish the video file", err ? err : io->error), false;
+        if (::fsync(writeCursor.fd) != 0 && errno != EINVAL && errno != EROFS)
+            return fail("cannot write the video file (" + errnoText(errno) + ")"), false;
+        return true;
+    }
+
+    // Move the finished temporary file to its name, or the first free numbered variant of it.
+    bool moveIntoPlace(std::string& placed) {
+        for (int n = 0; n < 1000; ++n) {
+            std::string candidate = numberedPath(finalPath, n);
+            if (::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+                placed = candidate;
+                tempPath.clear();
+                return true;
+            }
+            int err = errno;
+            if (err == EEXIST) continue;
+            if (err == EINVAL || err == ENOSYS) {
+                // A file system without no-replace renames: a hard link never replaces either.
+                if (::link(tempPath.c_str(), candidate.c_str()) == 0) {
+                    removeTempIfOurs();
+                    placed = candidate;
+                    return true;
+                }
+                err = errno;
+                if (err == EEXIST) continue;
+            }
+            return fail("cannot move the finished video into place (" + errnoText(err) + ")"), false;
+        }
+        return fail("no free file name next to it"), false;
+    }
+
+    void run() {
+        std::vector<float> audioChunk;
+        audioChunk.reserve(workAudio.capacity());
+        for (;;) {
+            FrameSlot* next = nullptr;
+            int64_t startSample = 0;
+            bool done = false;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return count > 0 || finishing || !pendingAudio.empty() || failed; });
+                workAudio.swap(pendingAudio);
+                pendingAudio.clear();
+                startSample = audioStartSample;
+                if (count > 0) next = &ring[head];
+                done = finishing && count == 0;
+            }
+            if (failed) break;
+            if (!workAudio.empty() && !encodeAudio(workAudio, startSample)) break;
+            workAudio.clear();
+            if (next) {
+                bool ok = encodeSlot(*next);
+                std::lock_guard lock(mutex);
+                head = (head + 1) % ring.size();
+                --count;
+                hasRoom.notify_all();
+                if (!ok) break;
+                continue;
+            }
+            if (done) break;
+        }
+        std::string placed;
+        if (!failed && close()) {
+            closeTemp();
+            moveIntoPlace(placed);
+        }
+        // Release the encoders before reporting, so that a caller reacting to the report finds
+        // every thread and file handle of this recording gone.
+        video.reset();
+        audio.reset();
+        format.reset();
+        io.reset();
+        closeTemp();
+        if (failed) removeTempIfOurs();
+        report(placed);
+    }
+};
+
+std::unique_ptr<Mp4Recorder> Mp4Recorder::create(const std::string& finalPath, const Settings& settings,
+                                                 CompletionHandler onComplete) {
+    quietLibraries();
+    auto impl = std::make_unique<Impl>();
+    impl->settings = settings;
+    impl->finalPath = finalPath;
+    impl->onComplete = std::move(onComplete);
+    if (impl->start()) {
+        Impl* p = impl.get();
+        p->running = true;
+        p->thread = std::thread([p] { p->run(); });
+    } else {
+        impl->format.reset();
+        impl->io.reset();
+        impl->closeTemp();
+        impl->removeTempIfOurs();
+        impl->report({});
+    }
+    return std::unique_ptr<Mp4Recorder>(new Mp4Recorder(std::move(impl)));
+}
+
+Mp4Recorder::Mp4Recorder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Mp4Recorder::~Mp4Recorder() { finish(); }
+
+bool Mp4Recorder::commitFrame(const uint32_t* pixels, int strideBytes, int64_t timestampNs) {
+    Impl& m = *impl_;
+    if (m.failed || m.finished || !m.running) return false;
+    int64_t slot = std::max<int64_t>(0, std::llround(double(timestampNs) * m.settings.frameRate / 1e9));
+    if (slot <= m.lastCommittedSlot) return false;
+    size_t index = 0;
+    {
+        std::unique_lock lock(m.mutex);
+        if (m.finishing) return false;
+        if (m.count == m.ring.size()) {
+            if (m.settings.mode == Mode::Dropping) {
+                ++m.dropped;
+                return false;
+            }
+            m.hasRoom.wait(lock, [&] { return m.count < m.ring.size() || m.failed; });
+            if (m.failed) return false;
+        }
+        index = (m.head + m.count) % m.ring.size();
+    }
+    // The slot past the last queued one is ours alone until it is published below.
+    FrameSlot& s = m.ring[index];
+    size_t rowBytes = size_t(m.settings.width) * 4;
+    const auto* src = reinterpret_cast<const uint8_t*>(pixels);
+    if (size_t(strideBytes) == rowBytes) {
+        std::memcpy(s.pixels.data(), src, rowBytes * m.settings.height);
+    } else {
+        for (int y = 0; y < m.settings.height; ++y)
+            std::memcpy(s.pixels.data() + y * rowBytes, src + size_t(y) * strideBytes, rowBytes);
+    }
+    s.slot = slot;
+    m.lastCommittedSlot = slot;
+    std::lock_guard lock(m.mutex);
+    ++m.count;
+    m.wake.notify_one();
+    return true;
+}
+
+void Mp4Recorder::commitSamples(const float* interleaved, int frames, int64_t timestampNs) {
+    Impl& m = *impl_;
+    if (!m.hasAudio() || frames <= 0 || m.failed || m.finished || !m.running) return;
+    std::lock_guard lock(m.mutex);
+    if (m.finishing) return;
+    if (m.audioStartSample < 0)
+        m.audioStartSample = std::max<int64_t>(0, std::llround(double(timestampNs) * m.settings.sampleRate / 1e9));
+    m.pendingAudio.insert(m.pendingAudio.end(), interleaved, interleaved + size_t(frames) * m.settings.channels);
+    m.wake.notify_one();
+}
+
+void Mp4Recorder::finish() {
+    Impl& m = *impl_;
+    std::lock_guard finishLock(m.finishMutex);
+    if (!m.thread.joinable()) return;
+    {
+        std::lock_guard lock(m.mutex);
+        m.finishing = true;
+        m.wake.notify_one();
+    }
+    m.thread.join();
+}
+
+bool Mp4Recorder::failed() const { return impl_->failed; }
+bool Mp4Recorder::finished() const { return impl_->finished; }
+int64_t Mp4Recorder::droppedFrames() const { return impl_->dropped; }
+const std::string& Mp4Recorder::finalPath() const { return impl_->finalPath; }
+const Mp4Recorder::Settings& Mp4Recorder::settings() const { return impl_->settings; }
+
+}  // namespace qelt

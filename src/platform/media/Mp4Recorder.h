@@ -1,0 +1,80 @@
+#pragma once
+// MP4 recorder: H.264 (libx264) + AAC in an MP4 with faststart, encoded on its own thread.
+// Frames and sample buffers carry clock timestamps (RecordingClock); the file is constant frame
+// rate, one frame per 1/fps slot. The file is written under a hidden temporary name in the target
+// folder and renamed to its final name only when complete, never over an existing file.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace qelt {
+
+class Mp4Recorder {
+public:
+    enum class Mode {
+        Blocking,  // fixed-step exports: a commit waits for room, no frame is ever dropped
+        Dropping,  // real time: a commit into a full queue drops the frame and counts it
+    };
+
+    struct Settings {
+        int width = 720;                       // pixels, even
+        int height = 1280;                     // pixels, even
+        double frameRate = 30.0;               // frames per second of the file
+        int sampleRate = 0;                    // Hz; 0 with channels 0: no audio track
+        int channels = 0;                      // 1 or 2; 0: no audio track
+        int64_t videoBitRate = 5'909'760;      // bits per second
+        double keyFrameIntervalSeconds = 3.0;  // a key frame every this many seconds
+        Mode mode = Mode::Dropping;
+        int queueFrames = 4;                // frames waiting for the encoder at most
+        int encoderThreads = 0;             // libx264 threads; 0: one per core
+        std::string preset = "veryfast";    // libx264 speed preset
+        int64_t audioBitRate = 128'000;     // bits per second
+        // Test seam: when >= 0, the encoded bytes go to this already-open descriptor instead of
+        // the temporary file (which is still created, and removed on failure). Never closed here.
+        int outputFd = -1;
+    };
+
+    struct Result {
+        std::string path;  // the finished file; empty on failure
+        bool ok = false;
+        std::string error;  // why it failed, empty when ok
+        int64_t droppedFrames = 0;  // frames dropped because the encoder fell behind
+        int64_t frames = 0;         // frames in the file
+    };
+    using CompletionHandler = std::function<void(const Result&)>;
+
+    // Start recording to `finalPath`. Always returns a recorder; if the file cannot be started
+    // the recorder has failed() at once, and the failure is reported through `onComplete`.
+    // `onComplete` runs exactly once, on the main thread (MainThread::post).
+    static std::unique_ptr<Mp4Recorder> create(const std::string& finalPath, const Settings& settings,
+                                               CompletionHandler onComplete);
+    ~Mp4Recorder();  // finishes the recording if finish() was not called
+    Mp4Recorder(const Mp4Recorder&) = delete;
+    Mp4Recorder& operator=(const Mp4Recorder&) = delete;
+
+    // Hand over one frame: premultiplied ARGB32 (native-endian uint32, Cairo's format), rows top
+    // down, width x height of the settings, `strideBytes` apart; `timestampNs` from the recording
+    // clock. The pixels are copied before return. False when the frame was not taken (same slot as
+    // the last frame, dropped by a full queue, or the recorder is finished or failed).
+    bool commitFrame(const uint32_t* pixels, int strideBytes, int64_t timestampNs);
+    // Hand over `frames` frames of interleaved float samples (channels of the settings); the
+    // first buffer's timestamp places the track, later buffers follow by sample count.
+    void commitSamples(const float* interleaved, int frames, int64_t timestampNs);
+    // Close the file: encodes what is queued, writes the index, renames the file into place and
+    // reports completion. Waits for the encoder thread. Calling it again does nothing.
+    void finish();
+
+    bool failed() const;
+    bool finished() const;
+    int64_t droppedFrames() const;
+    const std::string& finalPath() const;
+    const Settings& settings() const;
+
+private:
+    struct Impl;
+    explicit Mp4Recorder(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qelt
