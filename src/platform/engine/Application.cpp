@@ -1,0 +1,73 @@
+#include "platform/engine/Application.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "platform/engine/Log.h"
+
+extern char** environ;
+
+namespace qelt {
+namespace {
+struct AppState {
+    ApplicationSettings settings;
+    std::vector<std::string> opened;
+    std::mutex mutex;
+};
+AppState& app() {
+    static AppState s;
+    static bool initialised = [] {
+        const char* home = std::getenv("HOME");
+        s.settings.storageRoot = home ? home : "/tmp";
+        return true;
+    }();
+    (void)initialised;
+    return s;
+}
+}  // namespace
+
+void Application::configure(const ApplicationSettings& settings) {
+    app().settings = settings;
+    app().opened.clear();
+}
+const ApplicationSettings& Application::settings() { return app().settings; }
+
+std::string Application::persistentDataPath() {
+    return app().settings.storageRoot + "/Android/data/" + app().settings.identifier + "/files";
+}
+std::string Application::dataPath() { return QELT_ASSETS_DIR; }
+std::string Application::productName() { return app().settings.productName; }
+std::string Application::identifier() { return app().settings.identifier; }
+
+std::string Application::storePageUrl() {
+    return app().settings.storeHost + "/store/apps/details?id=" + app().settings.identifier;
+}
+
+void Application::openUrl(const std::string& url) {
+    {
+        std::lock_guard lock(app().mutex);
+        app().opened.push_back(url);
+    }
+    Log::info("open " + url);
+    if (!app().settings.openUrls) return;
+    // The address is one argument of xdg-open, never seen by a shell.
+    const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+        Log::warning("cannot open web address: xdg-open is not available: " + url);
+        return;
+    }
+    // Reap it in the background so no zombie is left; xdg-open returns quickly.
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+}
+
+std::vector<std::string> Application::openedUrls() {
+    std::lock_guard lock(app().mutex);
+    return app().opened;
+}
+
+}  // namespace qelt

@@ -1,0 +1,35 @@
+#pragma once
+// The running application as the platform reports it: paths, names, and opening web addresses.
+#include <string>
+#include <vector>
+
+namespace qelt {
+
+struct ApplicationSettings {
+    std::string storageRoot;                       // the phone's external storage, here a folder
+    std::string identifier = "com.corvatel.qelt";  // application id
+    std::string productName = "Qelt";
+    std::string storeHost = "https://play.google.com";
+    std::string privacyPolicyUrl = "https://corvatel.example/qelt/privacy.html";
+    bool openUrls = true;  // false in tests and exports: addresses are recorded, not opened
+};
+
+class Application {
+public:
+    static void configure(const ApplicationSettings& settings);
+    static const ApplicationSettings& settings();
+
+    // <storage root>/Android/data/<identifier>/files, as the phone reports it.
+    static std::string persistentDataPath();
+    // Where the shipped assets are.
+    static std::string dataPath();
+    static std::string productName();
+    static std::string identifier();
+    // The store's app-details page of this app.
+    static std::string storePageUrl();
+    // Opens `url` in the browser (xdg-open, started without a shell). Every address is recorded.
+    static void openUrl(const std::string& url);
+    static std::vector<std::string> openedUrls();
+};
+
+}  // namespace qelt

@@ -1,0 +1,444 @@
+#include "platform/engine/Engine.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <typeinfo>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/ClassRegistry.h"
+#include "platform/engine/FrameClock.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/MainThread.h"
+#include "platform/engine/SceneLoader.h"
+
+namespace qelt {
+
+// The frame order, in one place:
+//   1. input edges                  6. routines (next frame, seconds, until)
+//   2. main-thread tasks            7. onLateFrame
+//   3. BeforeFrame hooks (audio)    8. Render hooks, then onGui and Gui hooks
+//   4. timed calls                  9. end-of-frame routines, AfterFrame hooks
+//   5. onStart, then onFrame       10. destruction, then a pending scene switch
+
+struct PendingScene {
+    std::string name;
+    std::future<nlohmann::json> parsed;
+};
+
+struct Engine::RoutineEntry {
+    Component* owner;
+    std::shared_ptr<ObjectLife> life;
+    std::string name;
+    Routine::Handle handle;
+    unsigned long long suspendedAt;
+};
+
+struct Engine::TimedCall {
+    Component* owner;
+    std::shared_ptr<ObjectLife> life;
+    std::string op;
+    double due;
+    float period;  // < 0: once
+    bool cancelled = false;
+};
+
+struct Engine::Impl {
+    std::string sceneFolder;
+    std::vector<Component*> components;
+    std::vector<RoutineEntry> routines;
+    std::vector<TimedCall> timedCalls;
+    std::vector<Node*> destroyNodes;
+    std::vector<Component*> destroyComponents;
+    std::vector<std::function<void()>> hooks[4];
+    std::string pendingLoad;
+    std::shared_ptr<SceneLoadHandle> pendingAsync;
+    std::unique_ptr<Scene> templates{std::make_unique<Scene>("(templates)", false)};
+    bool inFrame = false;
+};
+
+namespace {
+std::unique_ptr<Engine>& engineSlot() {
+    static std::unique_ptr<Engine> e;
+    return e;
+}
+}  // namespace
+
+Engine::Engine()
+    : impl_(std::make_unique<Impl>()),
+      active_(std::make_unique<Scene>("(empty)")),
+      persistent_(std::make_unique<Scene>("DontDestroyOnLoad")) {
+    impl_->sceneFolder = std::string(QELT_ASSETS_DIR) + "/scenes";
+}
+
+Engine& Engine::instance() {
+    auto& e = engineSlot();
+    if (!e) e.reset(new Engine());
+    return *e;
+}
+
+void Engine::reset() {
+    auto& e = engineSlot();
+    if (e) {
+        // Tear down while the engine still exists, so onDisable/onDestroy can reach it.
+        std::vector<Node*> roots;
+        for (auto& r : e->active_->roots()) roots.push_back(r.get());
+        for (auto& r : e->persistent_->roots()) roots.push_back(r.get());
+        for (Node* r : roots) e->tearDown(*r);
+        e->forgetDestroyed();
+        for (auto& r : e->impl_->routines)
+            if (r.handle) r.handle.destroy();
+        e->impl_->routines.clear();
+    }
+    e.reset(new Engine());
+    FrameClock::reset();
+    Input::reset();
+}
+
+float SceneLoadHandle::progress() const {
+    if (done_) return 1.0f;
+    return loaded_ ? 0.9f : 0.0f;
+}
+
+void Engine::setSceneFolder(std::string folder) { impl_->sceneFolder = std::move(folder); }
+
+void Engine::loadScene(std::string_view name) { impl_->pendingLoad = std::string(name); }
+
+std::shared_ptr<SceneLoadHandle> Engine::loadSceneAsync(std::string_view name) {
+    auto handle = std::make_shared<SceneLoadHandle>();
+    handle->name_ = std::string(name);
+    handle->readyAt_ = FrameClock::unscaledTime() + backgroundLoadDelay_;
+    auto pending = std::make_shared<PendingScene>();
+    pending->name = handle->name_;
+    std::string file = SceneLoader::fileForScene(impl_->sceneFolder, handle->name_);
+    pending->parsed = std::async(std::launch::async, [file] { return SceneLoader::expandFile(file); });
+    handle->pending_ = pending;
+    impl_->pendingAsync = handle;
+    return handle;
+}
+
+Scene& Engine::loadSceneNow(std::string_view name) {
+    std::string file = SceneLoader::fileForScene(impl_->sceneFolder, std::string(name));
+    nlohmann::json expanded = SceneLoader::expandFile(file);
+    auto next = std::make_unique<Scene>(std::string(name));
+    Scene* raw = next.get();
+    replaceActiveScene(std::move(next));
+    SceneLoader::instantiate(expanded, *raw, *impl_->templates);
+    return *raw;
+}
+
+Scene& Engine::createScene(std::string name) {
+    auto next = std::make_unique<Scene>(std::move(name));
+    Scene* raw = next.get();
+    replaceActiveScene(std::move(next));
+    return *raw;
+}
+
+void Engine::replaceActiveScene(std::unique_ptr<Scene> next) {
+    std::vector<Node*> roots;
+    for (auto& r : active_->roots()) roots.push_back(r.get());
+    for (Node* r : roots) tearDown(*r);
+    forgetDestroyed();
+    active_ = std::move(next);
+}
+
+void Engine::forgetDestroyed() {
+    std::erase_if(impl_->components, [](Component* c) { return c->destroyed_; });
+}
+
+void Engine::dontDestroyOnLoad(Node& root) {
+    if (root.parent() || root.scene() == persistent_.get() || !root.scene()) return;
+    persistent_->adoptRoot(root.scene()->releaseRoot(&root));
+}
+
+Node* Engine::clone(const Node& original, Node* parent) {
+    return SceneLoader::cloneTree(original, parent, parent ? nullptr : active_.get());
+}
+
+void Engine::destroy(Node* node) {
+    if (node && !node->destroyed_) impl_->destroyNodes.push_back(node);
+}
+
+void Engine::destroy(Component* component) {
+    if (component && !component->destroyed_) impl_->destroyComponents.push_back(component);
+}
+
+void Engine::forEachNode(const std::function<void(Node&)>& fn) const {
+    for (auto& r : active_->roots()) r->visit(fn);
+    for (auto& r : persistent_->roots()) r->visit(fn);
+}
+
+Node* Engine::find(std::string_view name) const {
+    Node* found = nullptr;
+    forEachNode([&](Node& n) {
+        if (!found && n.activeInHierarchy() && n.name == name) found = &n;
+    });
+    return found;
+}
+
+Node* Engine::findWithTag(std::string_view tag) const {
+    auto all = findAllWithTag(tag);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<Node*> Engine::findAllWithTag(std::string_view tag) const {
+    std::vector<Node*> out;
+    forEachNode([&](Node& n) {
+        if (n.activeInHierarchy() && n.tag == tag) out.push_back(&n);
+    });
+    return out;
+}
+
+Component* Engine::findComponent(std::string_view typeName) const {
+    for (Component* c : impl_->components)
+        if (!c->destroyed_ && c->running_ && c->typeName() == typeName) return c;
+    return nullptr;
+}
+
+void Engine::attach(Component* c) { impl_->components.push_back(c); }
+
+void Engine::guard(const Component& c, std::string_view operation, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const MissingReference& e) {
+        Log::error("MissingReference: " + c.typeName() + "." + std::string(operation) + ": " + e.what());
+    } catch (const std::exception& e) {
+        Log::error("Exception: " + c.typeName() + "." + std::string(operation) + ": " + e.what());
+    }
+}
+
+// Routines.
+
+void Engine::startRoutine(Component& owner, std::string_view name, Routine routine) {
+    Routine::Handle h = routine.release();
+    if (!h) return;
+    guard(owner, name, [&] {
+        h.resume();
+        if (h.promise().error) std::rethrow_exception(std::exchange(h.promise().error, nullptr));
+    });
+    if (h.done()) {
+        h.destroy();
+        return;
+    }
+    impl_->routines.push_back({&owner, owner.life(), std::string(name), h, FrameClock::frameCount()});
+}
+
+void Engine::stopRoutines(const Component& owner) {
+    for (auto& r : impl_->routines)
+        if (r.owner == &owner && r.handle) {
+            r.handle.destroy();
+            r.handle = {};
+        }
+}
+
+void Engine::resumeRoutines(bool endOfFrame) {
+    auto& list = impl_->routines;
+    const size_t count = list.size();  // routines started while resuming wait for the next pass
+    for (size_t i = 0; i < count; ++i) {
+        if (!list[i].handle || !list[i].life->object) continue;
+        Routine::Handle h = list[i].handle;
+        auto& w = h.promise().wait;
+        bool ready = false;
+        unsigned long long frame = FrameClock::frameCount();
+        switch (w.kind) {
+            case WaitKind::EndOfFrame: ready = endOfFrame; break;
+            case WaitKind::NextFrame: ready = !endOfFrame && frame > w.afterFrame; break;
+            case WaitKind::Seconds:
+                ready = !endOfFrame && frame > list[i].suspendedAt && FrameClock::time() >= w.untilTime;
+                break;
+            case WaitKind::Until: ready = !endOfFrame && w.predicate && w.predicate(); break;
+            case WaitKind::None: ready = !endOfFrame; break;
+        }
+        if (!ready) continue;
+        Component* owner = list[i].owner;
+        std::string name = list[i].name;
+        guard(*owner, name, [&] {
+            h.resume();
+            if (h.promise().error) std::rethrow_exception(std::exchange(h.promise().error, nullptr));
+        });
+        // The owner may have stopped its routines while this one ran.
+        if (!list[i].handle) continue;
+        if (h.done()) {
+            h.destroy();
+            list[i].handle = {};
+        } else {
+            list[i].suspendedAt = frame;
+        }
+    }
+    std::erase_if(list, [](const RoutineEntry& r) {
+        if (r.handle && !r.life->object) r.handle.destroy();
+        return !r.handle || !r.life->object;
+    });
+}
+
+// Timed calls.
+
+void Engine::addTimedCall(Component& owner, std::string_view op, float delay, float period) {
+    impl_->timedCalls.push_back({&owner, owner.life(), std::string(op), FrameClock::time() + delay, period});
+}
+
+void Engine::cancelTimedCalls(const Component& owner, std::string_view op) {
+    for (auto& t : impl_->timedCalls)
+        if (t.owner == &owner && (op.empty() || t.op == op)) t.cancelled = true;
+}
+
+void Engine::runTimedCalls() {
+    auto& calls = impl_->timedCalls;
+    const size_t count = calls.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (calls[i].cancelled || !calls[i].life->object) continue;
+        if (FrameClock::time() < calls[i].due) continue;
+        Component* owner = calls[i].owner;
+        std::string op = calls[i].op;
+        if (calls[i].period >= 0)
+            calls[i].due += std::max(calls[i].period, 1e-6f);
+        else
+            calls[i].cancelled = true;
+        owner->invoke(op);
+    }
+    std::erase_if(calls, [](const TimedCall& t) { return t.cancelled || !t.life->object; });
+}
+
+// Frame loop.
+
+void Engine::runStarts() {
+    auto& list = impl_->components;
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i];
+        if (c->destroyed_ || !c->running_ || c->started_) continue;
+        c->started_ = true;
+        guard(*c, "onStart", [c] { c->onStart(); });
+    }
+}
+
+void Engine::runHook(void (Component::*hook)(), const char* name) {
+    auto& list = impl_->components;
+    const size_t count = list.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = list[i];
+        if (c->destroyed_ || !c->running_ || !c->started_) continue;
+        guard(*c, name, [c, hook] { (c->*hook)(); });
+    }
+}
+
+void Engine::step(float unscaledDelta) {
+    impl_->inFrame = true;
+    FrameClock::beginFrame(unscaledDelta);
+    Input::beginFrame();
+    MainThread::drain();
+    for (auto& h : impl_->hooks[int(FramePhase::BeforeFrame)]) h();
+    runTimedCalls();
+    runStarts();
+    runHook(&Component::onFrame, "onFrame");
+    resumeRoutines(false);
+    runHook(&Component::onLateFrame, "onLateFrame");
+    for (auto& h : impl_->hooks[int(FramePhase::Render)]) h();
+    runHook(&Component::onGui, "onGui");
+    for (auto& h : impl_->hooks[int(FramePhase::Gui)]) h();
+    resumeRoutines(true);
+    for (auto& h : impl_->hooks[int(FramePhase::AfterFrame)]) h();
+    destroyPending();
+    switchScenes();
+    impl_->inFrame = false;
+}
+
+void Engine::runFixed(int frames, float fps) {
+    for (int i = 0; i < frames && !quit_; ++i) step(1.0f / fps);
+}
+
+void Engine::addFrameHook(FramePhase phase, std::function<void()> hook) {
+    impl_->hooks[int(phase)].push_back(std::move(hook));
+}
+
+// Destruction.
+
+void Engine::tearDown(Node& node) {
+    // Children first, so a parent's onDestroy sees no half-torn children.
+    for (auto& ch : node.children_) tearDown(*ch);
+    for (auto& c : node.components_) {
+        if (c->running_) {
+            c->running_ = false;
+            guard(*c, "onDisable", [&] { c->onDisable(); });
+        }
+        if (c->created_ && !c->destroyed_) guard(*c, "onDestroy", [&] { c->onDestroy(); });
+        c->destroyed_ = true;
+        stopRoutines(*c);
+        cancelTimedCalls(*c, {});
+    }
+    node.destroyed_ = true;
+    node.activeInHierarchy_ = false;
+}
+
+void Engine::destroyPending() {
+    auto comps = std::move(impl_->destroyComponents);
+    impl_->destroyComponents.clear();
+    for (Component* c : comps) {
+        if (c->destroyed_) continue;
+        if (c->running_) {
+            c->running_ = false;
+            guard(*c, "onDisable", [&] { c->onDisable(); });
+        }
+        if (c->created_) guard(*c, "onDestroy", [&] { c->onDestroy(); });
+        c->destroyed_ = true;
+        stopRoutines(*c);
+        cancelTimedCalls(*c, {});
+        forgetDestroyed();
+        auto& owned = c->node_->components_;
+        std::erase_if(owned, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+    }
+    auto nodes = std::move(impl_->destroyNodes);
+    impl_->destroyNodes.clear();
+    for (Node* n : nodes) {
+        // A node already freed with a destroyed ancestor in this batch is skipped by its life flag.
+        bool alive = false;
+        forEachNode([&](Node& x) { alive = alive || &x == n; });
+        if (!alive || n->destroyed_) continue;
+        tearDown(*n);
+        forgetDestroyed();
+        if (Node* p = n->parent_) {
+            std::erase_if(p->children_, [n](const std::unique_ptr<Node>& c) { return c.get() == n; });
+        } else if (n->scene_) {
+            n->scene_->releaseRoot(n);
+        }
+    }
+}
+
+// Scene switches.
+
+void Engine::switchScenes() {
+    if (auto handle = impl_->pendingAsync) {
+        auto& pending = *handle->pending_;
+        if (!handle->loaded_ && FrameClock::unscaledTime() >= handle->readyAt_ &&
+            pending.parsed.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            handle->loaded_ = true;
+        if (handle->loaded_ && handle->allowSceneActivation) {
+            impl_->pendingAsync.reset();
+            nlohmann::json expanded;
+            try {
+                expanded = pending.parsed.get();
+            } catch (const SceneError& e) {
+                Log::error(std::string("cannot load scene: ") + e.what());
+                handle->done_ = true;
+                return;
+            }
+            auto next = std::make_unique<Scene>(handle->name_);
+            Scene* raw = next.get();
+            replaceActiveScene(std::move(next));
+            SceneLoader::instantiate(expanded, *raw, *impl_->templates);
+            handle->done_ = true;
+        }
+    }
+    if (!impl_->pendingLoad.empty()) {
+        std::string name = std::exchange(impl_->pendingLoad, {});
+        try {
+            loadSceneNow(name);
+        } catch (const SceneError& e) {
+            Log::error(std::string("cannot load scene: ") + e.what());
+        }
+    }
+}
+
+}  // namespace qelt

@@ -1,0 +1,534 @@
+#include "platform/engine/SceneLoader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/ClassRegistry.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/FieldTraits.h"
+
+namespace qelt {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::set<std::string> kObjectKeys = {"id",    "name",     "tag",      "active",     "position", "rotation",
+                                           "scale", "rect",     "components", "children", "template", "repeat",
+                                           "persistent", "__file", "__path"};
+const std::set<std::string> kRectKeys = {"anchors", "anchorMin", "anchorMax", "pivot", "pos", "size"};
+
+std::string relativeName(const std::string& file) {
+    fs::path p(file), assets(QELT_ASSETS_DIR);
+    auto rel = p.lexically_relative(assets);
+    return rel.empty() || rel.native().starts_with("..") ? file : rel.string();
+}
+
+[[noreturn]] void fail(const std::string& file, const std::string& path, const std::string& message) {
+    throw SceneError(relativeName(file) + ": " + (path.empty() ? "" : path + ": ") + message);
+}
+
+json readJson(const std::string& file) {
+    std::ifstream in(file);
+    if (!in) fail(file, "", "cannot read the file");
+    try {
+        return json::parse(in);
+    } catch (const json::parse_error& e) {
+        fail(file, "", std::string("not valid JSON: ") + e.what());
+    }
+}
+
+std::string objectFile(const json& o) { return o.value("__file", std::string("?")); }
+std::string objectPath(const json& o) { return o.value("__path", std::string("")); }
+
+// Expansion: templates copied in with overrides, repeats unrolled, ids scoped per template copy.
+class Expander {
+public:
+    json expandObject(const json& in, const std::string& file, const std::string& path, int depth) {
+        if (depth > 32) fail(file, path, "templates nest too deeply (a template that includes itself?)");
+        if (!in.is_object()) fail(file, path, "expected an object");
+        for (auto& [key, value] : in.items())
+            if (!kObjectKeys.count(key)) fail(file, path, "unknown key \"" + key + "\"");
+        json obj = in;
+        obj["__file"] = file;
+        obj["__path"] = path;
+        if (obj.contains("components")) {
+            if (!obj["components"].is_array()) fail(file, path + ".components", "expected a list");
+            for (size_t i = 0; i < obj["components"].size(); ++i) {
+                json& c = obj["components"][i];
+                std::string cp = path + ".components[" + std::to_string(i) + "]";
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                    fail(file, cp, "a component needs a \"type\"");
+                c["__file"] = file;
+                c["__path"] = cp;
+            }
+        }
+        if (obj.contains("template")) obj = applyTemplate(obj, file, path, depth);
+        expandChildren(obj, file, path, depth);
+        return obj;
+    }
+
+    void expandChildren(json& obj, const std::string& file, const std::string& path, int depth) {
+        if (!obj.contains("children")) return;
+        if (!obj["children"].is_array()) fail(file, path + ".children", "expected a list");
+        json out = json::array();
+        auto& children = obj["children"];
+        for (size_t i = 0; i < children.size(); ++i) {
+            std::string cp = path + ".children[" + std::to_string(i) + "]";
+            for (auto& copy : unrollRepeat(children[i], file, cp)) out.push_back(expandObject(copy, file, cp, depth + 1));
+        }
+        obj["children"] = std::move(out);
+    }
+
+    std::vector<json> unrollRepeat(const json& in, const std::string& file, const std::string& path) {
+        if (!in.is_object() || !in.contains("repeat")) return {in};
+        if (!in["repeat"].is_number_integer() || in["repeat"].get<int>() < 0)
+            fail(file, path + ".repeat", "expected a whole number of copies");
+        int n = in["repeat"].get<int>();
+        std::vector<json> out;
+        for (int i = 0; i < n; ++i) {
+            json c = in;
+            c.erase("repeat");
+            for (const char* key : {"name", "id"})
+                if (c.contains(key) && c[key].is_string()) {
+                    std::string s = c[key].get<std::string>();
+                    for (size_t at; (at = s.find("{i}")) != std::string::npos;) s.replace(at, 3, std::to_string(i));
+                    c[key] = s;
+                }
+            out.push_back(std::move(c));
+        }
+        return out;
+    }
+
+    json applyTemplate(const json& outer, const std::string& file, const std::string& path, int depth) {
+        if (!outer["template"].is_string()) fail(file, path + ".template", "expected a template name");
+        std::string name = outer["template"].get<std::string>();
+        std::string tfile = SceneLoader::templateFolder() + "/" + name + ".json";
+        if (!fs::exists(tfile)) fail(file, path + ".template", "no template named \"" + name + "\"");
+        json base = expandObject(readJson(tfile), tfile, "", depth + 1);
+        scopeIds(base, outer.contains("id") ? outer["id"].get<std::string>() : "");
+        // Overrides: plain keys replace, rect keys merge, components merge by type, children append.
+        for (auto& [key, value] : outer.items()) {
+            if (key == "template" || key == "__file" || key == "__path" || key == "components" || key == "children")
+                continue;
+            if (key == "rect" && base.contains("rect") && value.is_object()) {
+                for (auto& [rk, rv] : value.items()) base["rect"][rk] = rv;
+                continue;
+            }
+            base[key] = value;
+        }
+        if (outer.contains("components"))
+            for (auto& c : outer["components"]) {
+                bool merged = false;
+                if (base.contains("components"))
+                    for (auto& bc : base["components"])
+                        if (bc["type"] == c["type"]) {
+                            for (auto& [fk, fv] : c.items()) bc[fk] = fv;
+                            merged = true;
+                            break;
+                        }
+                if (!merged) base["components"].push_back(c);
+            }
+        if (outer.contains("children"))
+            for (auto& ch : outer["children"]) base["children"].push_back(ch);
+        base["__file"] = file;
+        base["__path"] = path;
+        return base;
+    }
+
+    // Gives the ids defined inside one template copy their own scope, and rewrites the refs inside
+    // it that name them. The copy's root takes the outer object's id when it has one.
+    void scopeIds(json& root, const std::string& outerId) {
+        std::string scope = "~" + std::to_string(++copies_) + "/";
+        std::map<std::string, std::string> renamed;
+        collectIds(root, scope, renamed);
+        if (!outerId.empty()) {
+            if (root.contains("id")) renamed[root["id"].get<std::string>()] = outerId;
+        }
+        renameIds(root, renamed);
+        if (!outerId.empty()) root["id"] = outerId;
+        rewriteRefs(root, renamed);
+    }
+
+    void collectIds(const json& o, const std::string& scope, std::map<std::string, std::string>& renamed) {
+        if (o.contains("id") && o["id"].is_string()) renamed[o["id"].get<std::string>()] = scope + o["id"].get<std::string>();
+        if (o.contains("children"))
+            for (auto& c : o["children"]) collectIds(c, scope, renamed);
+    }
+
+    void renameIds(json& o, const std::map<std::string, std::string>& renamed) {
+        if (o.contains("id") && o["id"].is_string()) {
+            auto it = renamed.find(o["id"].get<std::string>());
+            if (it != renamed.end()) o["id"] = it->second;
+        }
+        if (o.contains("children"))
+            for (auto& c : o["children"]) renameIds(c, renamed);
+    }
+
+    static void rewriteValue(json& v, const std::map<std::string, std::string>& renamed) {
+        if (v.is_string()) {
+            std::string s = v.get<std::string>();
+            if (s.size() < 2 || s[0] != '#') return;
+            size_t colon = s.find(':');
+            std::string id = s.substr(1, colon == std::string::npos ? std::string::npos : colon - 1);
+            auto it = renamed.find(id);
+            if (it != renamed.end()) v = "#" + it->second + (colon == std::string::npos ? "" : s.substr(colon));
+        } else if (v.is_array() || v.is_object()) {
+            for (auto& e : v) rewriteValue(e, renamed);
+        }
+    }
+
+    void rewriteRefs(json& o, const std::map<std::string, std::string>& renamed) {
+        if (o.contains("components"))
+            for (auto& c : o["components"])
+                for (auto& [key, value] : c.items())
+                    if (key != "type" && key != "__file" && key != "__path") rewriteValue(value, renamed);
+        if (o.contains("children"))
+            for (auto& c : o["children"]) rewriteRefs(c, renamed);
+    }
+
+private:
+    int copies_ = 0;
+};
+
+}  // namespace
+
+// Building: nodes first (detached, so nothing runs yet), then fields, then refs, then activation.
+class SceneBuilder {
+public:
+    explicit SceneBuilder(Scene& templates) : templates_(templates) {}
+
+    std::unique_ptr<Node> build(const json& o) {
+        auto node = std::make_unique<Node>(o.value("name", std::string("Object")));
+        buildInto(*node, o, nullptr);
+        return node;
+    }
+
+    void resolveAll() {
+        for (size_t i = 0; i < deferred_.size(); ++i) deferred_[i]();
+        deferred_.clear();
+    }
+
+private:
+    void buildInto(Node& node, const json& o, Node* parent) {
+        const std::string file = objectFile(o), path = objectPath(o);
+        if (o.contains("id")) {
+            if (!o["id"].is_string()) fail(file, path + ".id", "expected a text");
+            std::string id = o["id"].get<std::string>();
+            if (!ids_.emplace(id, &node).second) fail(file, path + ".id", "the id \"" + id + "\" is used twice");
+        }
+        if (o.contains("tag")) node.tag = o["tag"].get<std::string>();
+        if (o.contains("active")) {
+            if (!o["active"].is_boolean()) fail(file, path + ".active", "expected true or false");
+            node.activeSelf_ = o["active"].get<bool>();
+        }
+        if (o.contains("rect") || (parent && parent->hasRect())) readRect(node, o, file, path);
+        FieldContext ctx(file, path, resolver(), &deferred_);
+        Vec3 v;
+        if (o.contains("position")) {
+            FieldContext c = ctx.child(".position");
+            FieldTraits<Vec3>::read(o["position"], v, c);
+            node.transform().setLocalPosition(v);
+        }
+        if (o.contains("rotation")) {
+            FieldContext c = ctx.child(".rotation");
+            FieldTraits<Vec3>::read(o["rotation"], v, c);
+            node.transform().setLocalEulerAngles(v);
+        }
+        if (o.contains("scale")) {
+            FieldContext c = ctx.child(".scale");
+            FieldTraits<Vec3>::read(o["scale"], v, c);
+            node.transform().setLocalScale(v);
+        }
+        if (o.value("persistent", false)) persistent_.push_back(&node);
+        if (o.contains("components"))
+            for (auto& c : o["components"]) buildComponent(node, c);
+        if (o.contains("children"))
+            for (auto& c : o["children"]) {
+                auto child = std::make_unique<Node>(c.value("name", std::string("Object")));
+                Node* raw = child.get();
+                raw->parent_ = &node;
+                node.children_.push_back(std::move(child));
+                buildInto(*raw, c, &node);
+            }
+    }
+
+    static Vec2 readVec2(const json& j, const std::string& file, const std::string& path) {
+        if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) fail(file, path, "expected [x, y]");
+        return {j[0].get<float>(), j[1].get<float>()};
+    }
+
+    void readRect(Node& node, const json& o, const std::string& file, const std::string& path) {
+        UiRect& r = node.ensureRect();
+        if (!o.contains("rect")) return;
+        const json& j = o["rect"];
+        std::string rp = path + ".rect";
+        if (!j.is_object()) fail(file, rp, "expected an object");
+        for (auto& [key, value] : j.items())
+            if (!kRectKeys.count(key)) fail(file, rp, "unknown key \"" + key + "\"");
+        if (j.contains("anchors")) {
+            const json& a = j["anchors"];
+            if (a.is_string()) {
+                static const std::map<std::string, std::pair<Vec2, Vec2>> presets = {
+                    {"center", {{0.5f, 0.5f}, {0.5f, 0.5f}}}, {"stretch", {{0, 0}, {1, 1}}},
+                    {"top", {{0, 1}, {1, 1}}},               {"bottom", {{0, 0}, {1, 0}}},
+                    {"left", {{0, 0}, {0, 1}}},               {"right", {{1, 0}, {1, 1}}},
+                    {"top-left", {{0, 1}, {0, 1}}},           {"top-right", {{1, 1}, {1, 1}}},
+                    {"bottom-left", {{0, 0}, {0, 0}}},        {"bottom-right", {{1, 0}, {1, 0}}},
+                    {"top-center", {{0.5f, 1}, {0.5f, 1}}},   {"bottom-center", {{0.5f, 0}, {0.5f, 0}}},
+                    {"middle-left", {{0, 0.5f}, {0, 0.5f}}},  {"middle-right", {{1, 0.5f}, {1, 0.5f}}},
+                    {"stretch-x", {{0, 0.5f}, {1, 0.5f}}},    {"stretch-y", {{0.5f, 0}, {0.5f, 1}}}};
+                auto it = presets.find(a.get<std::string>());
+                if (it == presets.end()) fail(file, rp + ".anchors", "unknown anchor preset \"" + a.get<std::string>() + "\"");
+                r.anchorMin = it->second.first;
+                r.anchorMax = it->second.second;
+                if (r.stretchesX() || r.stretchesY()) r.sizeDelta = {r.stretchesX() ? 0.0f : 100.0f, r.stretchesY() ? 0.0f : 100.0f};
+            } else if (a.is_array() && a.size() == 4) {
+                r.anchorMin = {a[0].get<float>(), a[1].get<float>()};
+                r.anchorMax = {a[2].get<float>(), a[3].get<float>()};
+                if (r.stretchesX() || r.stretchesY()) r.sizeDelta = {r.stretchesX() ? 0.0f : 100.0f, r.stretchesY() ? 0.0f : 100.0f};
+            } else {
+                fail(file, rp + ".anchors", "expected a preset name or [minX, minY, maxX, maxY]");
+            }
+        }
+        if (j.contains("anchorMin")) r.anchorMin = readVec2(j["anchorMin"], file, rp + ".anchorMin");
+        if (j.contains("anchorMax")) r.anchorMax = readVec2(j["anchorMax"], file, rp + ".anchorMax");
+        if (j.contains("pivot")) r.pivot = readVec2(j["pivot"], file, rp + ".pivot");
+        if (j.contains("pos")) r.anchoredPosition = readVec2(j["pos"], file, rp + ".pos");
+        if (j.contains("size")) r.sizeDelta = readVec2(j["size"], file, rp + ".size");
+    }
+
+    void buildComponent(Node& node, const json& c) {
+        const std::string file = objectFile(c), path = objectPath(c);
+        std::string typeName = c["type"].get<std::string>();
+        const TypeInfo* type = ClassRegistry::find(typeName);
+        if (!type) fail(file, path + ".type", "unknown component type \"" + typeName + "\"");
+        auto comp = ClassRegistry::create(*type);
+        for (auto& [key, value] : c.items()) {
+            if (key == "type" || key == "__file" || key == "__path") continue;
+            if (key == "enabled") {
+                if (!value.is_boolean()) fail(file, path + ".enabled", "expected true or false");
+                comp->enabled_ = value.get<bool>();
+                continue;
+            }
+            const FieldInfo* f = type->field(key);
+            if (!f) fail(file, path + "." + key, "unknown field \"" + key + "\" of " + typeName);
+            FieldContext ctx(relativeName(file), path + "." + key, resolver(), &deferred_);
+            f->read(*comp, value, ctx);
+        }
+        Component* raw = comp.get();
+        raw->node_ = &node;
+        raw->type_ = type;
+        node.components_.push_back(std::move(comp));
+        Engine::instance().attach(raw);
+    }
+
+    FieldContext::Resolver resolver() {
+        return [this](const std::string& ref, const std::string& wantType, std::string& error) -> Object* {
+            return resolve(ref, wantType, error);
+        };
+    }
+
+    Object* resolve(const std::string& ref, const std::string&, std::string& error) {
+        if (ref.size() < 2 || (ref[0] != '#' && ref[0] != '@')) {
+            error = "\"" + ref + "\" is not a reference (\"#id\", \"#id:Type\" or \"@template\")";
+            return nullptr;
+        }
+        size_t colon = ref.find(':');
+        std::string id = ref.substr(1, colon == std::string::npos ? std::string::npos : colon - 1);
+        std::string type = colon == std::string::npos ? "" : ref.substr(colon + 1);
+        Node* node = nullptr;
+        if (ref[0] == '@') {
+            node = templateNode(id, error);
+            if (!node) return nullptr;
+        } else {
+            auto it = ids_.find(id);
+            if (it == ids_.end()) {
+                error = "unknown id \"" + id + "\"";
+                return nullptr;
+            }
+            node = it->second;
+        }
+        if (type.empty()) return node;
+        if (!ClassRegistry::find(type)) {
+            error = "unknown component type \"" + type + "\"";
+            return nullptr;
+        }
+        Component* c = node->getComponent(type);
+        if (!c) error = "the object \"" + id + "\" has no " + type;
+        return c;
+    }
+
+    Node* templateNode(const std::string& name, std::string& error) {
+        for (auto& r : templates_.roots())
+            if (r->tag == "template:" + name) return r.get();
+        std::string tfile = SceneLoader::templateFolder() + "/" + name + ".json";
+        if (!fs::exists(tfile)) {
+            error = "no template named \"" + name + "\"";
+            return nullptr;
+        }
+        Node* n = SceneLoader::instantiateTemplate(name, nullptr, &templates_);
+        n->tag = "template:" + name;
+        return n;
+    }
+
+public:
+    std::vector<Node*> persistent_;
+
+private:
+    Scene& templates_;
+    std::map<std::string, Node*> ids_;
+    std::vector<std::function<void()>> deferred_;
+};
+
+std::string SceneLoader::templateFolder() { return std::string(QELT_ASSETS_DIR) + "/templates"; }
+
+std::string SceneLoader::fileForScene(const std::string& folder, const std::string& name) {
+    static std::mutex cacheMutex;
+    static std::map<std::pair<std::string, std::string>, std::string> cache;
+    std::lock_guard lock(cacheMutex);
+    auto key = std::make_pair(folder, name);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    std::error_code ec;
+    for (auto& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.path().extension() != ".json") continue;
+        std::ifstream in(entry.path());
+        json j = json::parse(in, nullptr, false);
+        if (!j.is_discarded() && j.is_object() && j.value("scene", std::string()) == name) {
+            cache[key] = entry.path().string();
+            return entry.path().string();
+        }
+    }
+    throw SceneError("no scene named \"" + name + "\" in " + folder);
+}
+
+json SceneLoader::expandFile(const std::string& file) {
+    json doc = readJson(file);
+    if (!doc.is_object()) fail(file, "", "expected an object with \"scene\" and \"objects\"");
+    for (auto& [key, value] : doc.items())
+        if (key != "scene" && key != "objects") fail(file, "", "unknown key \"" + key + "\"");
+    if (!doc.contains("objects") || !doc["objects"].is_array()) fail(file, "objects", "expected a list of objects");
+    Expander ex;
+    json out;
+    out["scene"] = doc.value("scene", fs::path(file).stem().string());
+    out["objects"] = json::array();
+    for (size_t i = 0; i < doc["objects"].size(); ++i) {
+        std::string path = "objects[" + std::to_string(i) + "]";
+        for (auto& copy : ex.unrollRepeat(doc["objects"][i], file, path))
+            out["objects"].push_back(ex.expandObject(copy, file, path, 0));
+    }
+    return out;
+}
+
+void SceneLoader::instantiate(const json& expanded, Scene& scene, Scene& templates) {
+    SceneBuilder b(templates);
+    std::vector<std::unique_ptr<Node>> roots;
+    try {
+        for (auto& o : expanded["objects"]) roots.push_back(b.build(o));
+        b.resolveAll();
+    } catch (...) {
+        // Built components are in the engine's list; mark them so it forgets them with the nodes.
+        for (auto& r : roots) Engine::instance().destroy(r.get());
+        throw;
+    }
+    for (auto& r : roots) {
+        Node* raw = r.get();
+        scene.adoptRoot(std::move(r));
+        (void)raw;
+    }
+    for (Node* p : b.persistent_)
+        if (!p->parent()) Engine::instance().dontDestroyOnLoad(*p);
+}
+
+Node* SceneLoader::instantiateTemplate(const std::string& templateName, Node* parent, Scene* scene) {
+    std::string tfile = templateFolder() + "/" + templateName + ".json";
+    Expander ex;
+    json obj = ex.expandObject(readJson(tfile), tfile, "", 0);
+    SceneBuilder b(scene ? *scene : *Engine::instance().activeScene());
+    auto node = b.build(obj);
+    b.resolveAll();
+    Node* raw = node.get();
+    if (parent) {
+        raw->parent_ = parent;
+        raw->setSceneRecursive(parent->scene_);
+        parent->children_.push_back(std::move(node));
+        raw->refreshActive(parent->activeInHierarchy());
+    } else {
+        (scene ? scene : Engine::instance().activeScene())->adoptRoot(std::move(node));
+    }
+    return raw;
+}
+
+struct SceneCloner {
+static void copyStructure(const Node& from, Node& to, CloneMap& map,
+                   std::vector<std::pair<const Component*, Component*>>& comps) {
+    map.objects[&from] = &to;
+    to.tag = from.tag;
+    to.activeSelf_ = from.activeSelf_;
+    if (from.rect()) {
+        UiRect& r = to.ensureRect();
+        const UiRect& s = *from.rect();
+        r.anchorMin = s.anchorMin;
+        r.anchorMax = s.anchorMax;
+        r.pivot = s.pivot;
+        r.sizeDelta = s.sizeDelta;
+        r.anchoredPosition = s.anchoredPosition;
+    }
+    to.transform().setLocalRotation(from.transform().localRotation());
+    to.transform().setLocalScale(from.transform().localScale());
+    for (auto& c : from.components_) {
+        if (c->destroyed_) continue;
+        auto copy = ClassRegistry::create(c->type());
+        copy->enabled_ = c->enabled_;
+        copy->node_ = &to;
+        copy->type_ = &c->type();
+        map.objects[c.get()] = copy.get();
+        comps.push_back({c.get(), copy.get()});
+        to.components_.push_back(std::move(copy));
+        Engine::instance().attach(to.components_.back().get());
+    }
+    for (auto& ch : from.children_) {
+        auto child = std::make_unique<Node>(ch->name);
+        Node* raw = child.get();
+        raw->parent_ = &to;
+        to.children_.push_back(std::move(child));
+        copyStructure(*ch, *raw, map, comps);
+    }
+}
+
+static void copyPositions(const Node& from, Node& to) {
+    to.transform().setLocalPosition(from.transform().localPosition());
+    for (size_t i = 0; i < from.childCount(); ++i) copyPositions(*from.child(i), *to.child(i));
+}
+};
+
+Node* SceneLoader::cloneTree(const Node& original, Node* parent, Scene* scene) {
+    auto root = std::make_unique<Node>(original.name);
+    CloneMap map;
+    std::vector<std::pair<const Component*, Component*>> comps;
+    SceneCloner::copyStructure(original, *root, map, comps);
+    for (auto& [from, to] : comps)
+        for (auto& f : from->type().fields) f.copy(*from, *to, map);
+    Node* raw = root.get();
+    if (parent) {
+        raw->parent_ = parent;
+        raw->setSceneRecursive(parent->scene_);
+        parent->children_.push_back(std::move(root));
+        SceneCloner::copyPositions(original, *raw);
+        raw->refreshActive(parent->activeInHierarchy());
+    } else {
+        Scene* target = scene ? scene : Engine::instance().activeScene();
+        raw->setSceneRecursive(target);
+        SceneCloner::copyPositions(original, *raw);
+        target->adoptRoot(std::move(root));
+    }
+    return raw;
+}
+
+}  // namespace qelt
