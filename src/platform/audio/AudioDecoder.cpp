@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 extern "C" {
@@ -127,6 +128,12 @@ AudioDecoder::AudioDecoder(std::string path) : impl_(std::make_unique<Impl>()), 
 AudioDecoder::~AudioDecoder() = default;
 
 bool AudioDecoder::open() {
+    // FFmpeg's own warnings about damaged frames would flood the log of a long song; failures reach
+    // the user through error().
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        if (av_log_get_level() == AV_LOG_INFO) av_log_set_level(AV_LOG_ERROR);
+    });
     std::error_code ec;
     auto status = std::filesystem::status(path_, ec);
     if (ec || !std::filesystem::exists(status)) {
@@ -143,9 +150,9 @@ bool AudioDecoder::open() {
     AVFormatContext* raw = nullptr;
     int err = avformat_open_input(&raw, url.c_str(), nullptr, nullptr);
     if (err < 0) {
-        error_ = err == AVERROR_INVALIDDATA ? "not an audio file"
-                 : err == AVERROR(EACCES)   ? "permission denied"
-                                            : avError(err);
+        error_ = err == AVERROR(EACCES)   ? "permission denied"
+                 : err == AVERROR(ENOENT) ? "no such file"
+                                          : "not an audio file";
         return false;
     }
     impl_->format.reset(raw);

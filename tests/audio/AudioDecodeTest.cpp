@@ -1,0 +1,187 @@
+// Decoding files into clips: formats, odd file names, broken files, streaming.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "AudioTestSupport.h"
+#include "platform/audio/MediaRequest.h"
+#include "platform/engine/Log.h"
+
+namespace qelt {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+AudioEngine& engine() {
+    return AudioEngine::instance();
+}
+
+// Two tones at the centres of bins 2 and 8 of a 64-bin spectrum.
+// Both channels written out, so ffmpeg does not upmix (it would lower the level by 3 dB).
+const std::string kTones =
+    "-f lavfi -i "
+    "\"aevalsrc=0.5*sin(2*PI*750*t)+0.25*sin(2*PI*3000*t)|0.5*sin(2*PI*750*t)+0.25*sin(2*PI*3000*t)"
+    ":s=48000:d=2\"";
+
+std::string tonesWav() {
+    // 44.1 kHz mono, so decoding resamples and spreads one channel to two.
+    std::string path = test::tempDir() + "/tones.wav";
+    EXPECT_TRUE(test::makeWithFfmpeg(kTones + " -ar 44100 -ac 1 -c:a pcm_s16le", path));
+    return path;
+}
+
+std::string tonesMp3() {
+    std::string path = test::tempDir() + "/tones2.mp3";
+    EXPECT_TRUE(test::makeWithFfmpeg(kTones + " -c:a libmp3lame -b:a 192k", path));
+    return path;
+}
+
+std::vector<float> spectrumOf(const AudioVoice& v, int bins, int channel) {
+    std::vector<float> s(bins);
+    engine().voiceSpectrum(v, s.data(), bins, channel, FftWindow::Rectangular);
+    return s;
+}
+
+TEST(Decode, Mp3AndWavOfTheSameSoundGiveNearlyTheSameSpectrum) {
+    auto wav = AudioClip::loadWhole(tonesWav());
+    auto mp3 = AudioClip::loadWhole(tonesMp3());
+    ASSERT_FALSE(wav->failed());
+    ASSERT_FALSE(mp3->failed());
+    EXPECT_TRUE(wav->isComplete());
+    EXPECT_EQ(wav->name(), "tones");
+    EXPECT_NEAR(wav->lengthSeconds(), 2.0, 0.01);
+    EXPECT_NEAR(mp3->lengthSeconds(), 2.0, 0.1);
+    auto a = engine().createVoice();
+    auto b = engine().createVoice();
+    a->setClip(wav);
+    b->setClip(mp3);
+    a->play();
+    b->play();
+    engine().advance(24000);
+    for (int channel : {0, 1}) {
+        auto sw = spectrumOf(*a, 64, channel);
+        auto sm = spectrumOf(*b, 64, channel);
+        EXPECT_NEAR(sw[2], 0.5f, 0.02f);
+        EXPECT_NEAR(sw[8], 0.25f, 0.01f);
+        for (int k = 0; k < 64; ++k) EXPECT_NEAR(sw[k], sm[k], 0.02f) << "bin " << k;
+    }
+}
+
+TEST(Decode, FileNameWithHashPercentSpacesAndDevanagariDecodesThroughAFileAddress) {
+    std::string dir = test::tempDir() + "/odd names";
+    fs::create_directories(dir);
+    std::string path = dir + "/a #1 %20 song नमस्ते.wav";
+    fs::copy_file(tonesWav(), path, fs::copy_options::overwrite_existing);
+    auto request = MediaRequest::audioClip("file://" + path, AudioType::MPEG, false);
+    EXPECT_EQ(request->path(), path);
+    EXPECT_EQ(request->toString(), "qelt.MediaRequest");
+    EXPECT_EQ(request->clip() == nullptr, !request->isDone());
+    auto until = Clock::now() + std::chrono::seconds(10);
+    while (!request->isDone() && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(request->isDone());
+    auto clip = request->clip();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FALSE(clip->failed());
+    EXPECT_EQ(clip->name(), "a #1 %20 song नमस्ते");
+    EXPECT_NEAR(clip->lengthSeconds(), 2.0, 0.01);
+    EXPECT_TRUE(request->error().empty());
+}
+
+TEST(Decode, FileAddressPathIsTakenAsItStands) {
+    struct Case {
+        const char* url;
+        const char* path;
+    };
+    for (auto c : {Case{"file:///x", "/x"}, Case{"file:///a%20b/c#d.mp3", "/a%20b/c#d.mp3"},
+                   Case{"file://rel/song.wav", "rel/song.wav"}, Case{"http://h/x.mp3", ""}}) {
+        EXPECT_EQ(MediaRequest::audioClip(c.url, AudioType::Unknown, true)->path(), c.path) << c.url;
+    }
+}
+
+struct BrokenCase {
+    const char* name;
+    bool streamed;
+};
+
+class BrokenFile : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenFile, GivesAnEmptyClipOneLogLineSilenceAndNoPlayback) {
+    auto [name, streamed] = GetParam();
+    std::string path = test::tempDir() + "/" + name;
+    if (std::string(name) != "missing.mp3") {
+        std::ofstream(path) << "These are my notes, not a song.\n";
+    }
+    test::flushEngine();
+    Log::clear();
+    auto clip = streamed ? AudioClip::openStreamed(path) : AudioClip::loadWhole(path);
+    ASSERT_TRUE(clip->waitUntilComplete(10));
+    EXPECT_TRUE(clip->failed());
+    EXPECT_EQ(clip->lengthFrames(), 0);
+    auto lines = Log::texts();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("cannot read song: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
+    auto v = engine().createVoice();
+    v->setClip(clip);
+    v->play();
+    EXPECT_FALSE(v->isPlaying());
+    engine().advance(1600);
+    EXPECT_FALSE(v->isPlaying());
+    for (float m : test::audibleSpectrum(64)) ASSERT_EQ(m, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BrokenFile,
+                         ::testing::Values(BrokenCase{"notes.mp3", false}, BrokenCase{"notes.txt", true},
+                                           BrokenCase{"missing.mp3", false}),
+                         [](const auto& info) {
+                             return std::string(info.param.streamed ? "Streamed" : "Whole") +
+                                    std::to_string(info.index);
+                         });
+
+TEST(Decode, MissingFileSaysSo) {
+    Log::clear();
+    std::string path = test::tempDir() + "/nowhere/gone.mp3";
+    AudioClip::loadWhole(path);
+    EXPECT_TRUE(Log::contains("cannot read song: no such file: " + path));
+}
+
+TEST(Decode, StreamedClipHasSamplesLongBeforeDecodingEnds) {
+    std::string path = test::tempDir() + "/long.mp3";
+    ASSERT_TRUE(test::makeWithFfmpeg(
+        "-f lavfi -i \"sine=frequency=440:sample_rate=44100:duration=60\" -ac 2 -c:a libmp3lame -b:a 128k",
+        path));
+    auto start = Clock::now();
+    auto request = MediaRequest::audioClip("file://" + path, AudioType::MPEG, true);
+    auto clip = request->clip();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->name(), "long");
+    auto until = start + std::chrono::seconds(10);
+    while (clip->lengthFrames() == 0 && Clock::now() < until) std::this_thread::yield();
+    auto first = Clock::now() - start;
+    EXPECT_FALSE(clip->isComplete());
+    EXPECT_FALSE(request->isDone());
+    ASSERT_GT(clip->lengthFrames(), 0);
+
+    // It plays while the rest decodes.
+    auto v = engine().createVoice();
+    v->setClip(clip);
+    v->play();
+    engine().advance(1600);
+    EXPECT_TRUE(v->isPlaying());
+    EXPECT_GT(v->positionFrames(), 0);
+
+    ASSERT_TRUE(clip->waitUntilComplete(30));
+    auto whole = Clock::now() - start;
+    EXPECT_TRUE(request->isDone());
+    EXPECT_LT(first * 4, whole);
+    EXPECT_NEAR(clip->lengthSeconds(), 60.0, 0.1);
+    EXPECT_EQ(clip->expectedFrames(), clip->lengthFrames());
+}
+
+}  // namespace
+}  // namespace qelt
