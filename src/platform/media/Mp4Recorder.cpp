@@ -78,19 +78,24 @@ int64_t fdSeek(void* opaque, int64_t offset, int whence) {
     auto* c = static_cast<FdCursor*>(opaque);
     switch (whence & ~AVSEEK_FORCE) {
         case AVSEEK_SIZE: {
-            struct stat st{};
+            struct stat st {};
             if (::fstat(c->fd, &st) != 0) return AVERROR(errno);
             return st.st_size;
         }
-        case SEEK_SET: c->pos = offset; break;
-        case SEEK_CUR: c->pos += offset; break;
+        case SEEK_SET:
+            c->pos = offset;
+            break;
+        case SEEK_CUR:
+            c->pos += offset;
+            break;
         case SEEK_END: {
-            struct stat st{};
+            struct stat st {};
             if (::fstat(c->fd, &st) != 0) return AVERROR(errno);
             c->pos = st.st_size + offset;
             break;
         }
-        default: return AVERROR(EINVAL);
+        default:
+            return AVERROR(EINVAL);
     }
     return c->pos;
 }
@@ -98,8 +103,8 @@ int64_t fdSeek(void* opaque, int64_t offset, int whence) {
 IoContextPtr makeIo(FdCursor* cursor, bool write) {
     auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
     if (!buffer) return nullptr;
-    AVIOContext* io = avio_alloc_context(buffer, kIoBufferBytes, write ? 1 : 0, cursor, write ? nullptr : fdRead,
-                                         write ? fdWrite : nullptr, fdSeek);
+    AVIOContext* io = avio_alloc_context(buffer, kIoBufferBytes, write ? 1 : 0, cursor,
+                                         write ? nullptr : fdRead, write ? fdWrite : nullptr, fdSeek);
     if (!io) av_free(buffer);
     return IoContextPtr(io);
 }
@@ -200,7 +205,7 @@ struct Mp4Recorder::Impl {
 
     void removeTempIfOurs() {
         if (tempPath.empty()) return;
-        struct stat st{};
+        struct stat st {};
         // Only the inode we created: never a device or a file someone else put under that name.
         if (::lstat(tempPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == tempDev &&
             st.st_ino == tempIno)
@@ -246,10 +251,11 @@ struct Mp4Recorder::Impl {
         std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
         int err = 0;
         for (int n = 0; n < 100; ++n) {
-            std::string candidate = dir + "." + name + (n ? "." + std::to_string(n) : std::string()) + ".part";
+            std::string candidate =
+                dir + "." + name + (n ? "." + std::to_string(n) : std::string()) + ".part";
             int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (fd >= 0) {
-                struct stat st{};
+                struct stat st {};
                 ::fstat(fd, &st);
                 tempFd = fd;
                 tempDev = st.st_dev;
@@ -271,7 +277,8 @@ struct Mp4Recorder::Impl {
         if (!video) return fail("out of memory"), false;
         AVCodecContext* c = video.get();
         frameRate = av_d2q(settings.frameRate, 1001000);
-        int keyInterval = std::max(1, int(std::lround(settings.keyFrameIntervalSeconds * settings.frameRate)));
+        int keyInterval =
+            std::max(1, int(std::lround(settings.keyFrameIntervalSeconds * settings.frameRate)));
         c->width = settings.width;
         c->height = settings.height;
         c->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -289,8 +296,8 @@ struct Mp4Recorder::Impl {
         av_opt_set(c->priv_data, "preset", settings.preset.c_str(), 0);
         // Key frames exactly on the interval: players and editors seek by them, and a scene cut
         // would otherwise add one wherever the picture jumps.
-        std::string params = "keyint=" + std::to_string(keyInterval) + ":min-keyint=" +
-                             std::to_string(keyInterval) + ":scenecut=0";
+        std::string params = "keyint=" + std::to_string(keyInterval) +
+                             ":min-keyint=" + std::to_string(keyInterval) + ":scenecut=0";
         av_opt_set(c->priv_data, "x264-params", params.c_str(), 0);
         int err = avcodec_open2(c, codec, nullptr);
         if (err < 0) return fail("cannot start the H.264 encoder (" + avErrorText(err) + ")"), false;
@@ -315,7 +322,8 @@ struct Mp4Recorder::Impl {
 
         // AV_PIX_FMT_RGB32 is native-endian ARGB: exactly Cairo's ARGB32.
         sws.reset(sws_getContext(settings.width, settings.height, AV_PIX_FMT_RGB32, settings.width,
-                                 settings.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                 settings.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
+                                 nullptr));
         if (!sws) return fail("cannot set up the colour conversion"), false;
         const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
         sws_setColorspaceDetails(sws.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
@@ -367,8 +375,8 @@ struct Mp4Recorder::Impl {
 
     bool start() {
         if (settings.width <= 0 || settings.height <= 0 || settings.width % 2 || settings.height % 2)
-            return fail("the frame size " + std::to_string(settings.width) + "x" + std::to_string(settings.height) +
-                        " is not even in both dimensions"),
+            return fail("the frame size " + std::to_string(settings.width) + "x" +
+                        std::to_string(settings.height) + " is not even in both dimensions"),
                    false;
         if (!(settings.frameRate > 0)) return fail("the frame rate must be above 0"), false;
         if ((settings.sampleRate > 0) != (settings.channels > 0) || settings.channels > 2)
@@ -431,7 +439,8 @@ struct Mp4Recorder::Impl {
             av_packet_rescale_ts(packet.get(), c->time_base, stream->time_base);
             packet->stream_index = stream->index;
             err = av_interleaved_write_frame(format.get(), packet.get());
-            if (err < 0 || io->error) return failWrite("cannot write the video file", err ? err : io->error), false;
+            if (err < 0 || io->error)
+                return failWrite("cannot write the video file", err ? err : io->error), false;
         }
     }
 
@@ -487,7 +496,8 @@ struct Mp4Recorder::Impl {
         int frames = int(interleaved.size() / settings.channels);
         if (size_t(frames) > planes[0].size())
             for (auto& p : planes) p.resize(frames);
-        for (int ch = 0; ch < settings.channels; ++ch) planePointers[ch] = reinterpret_cast<uint8_t*>(planes[ch].data());
+        for (int ch = 0; ch < settings.channels; ++ch)
+            planePointers[ch] = reinterpret_cast<uint8_t*>(planes[ch].data());
         const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(interleaved.data())};
         int got = swr_convert(swr.get(), planePointers.data(), frames, in, frames);
         if (got < 0) return fail("cannot convert the sound"), false;
@@ -499,12 +509,14 @@ struct Mp4Recorder::Impl {
     bool close() {
         if (hasAudio()) {
             if (audioPts >= 0 && !sendAudioFrames(true)) return false;
-            if (avcodec_send_frame(audio.get(), nullptr) < 0 || !writePackets(audio.get(), audioStream)) return false;
+            if (avcodec_send_frame(audio.get(), nullptr) < 0 || !writePackets(audio.get(), audioStream))
+                return false;
         }
         if (!sendVideo(nullptr)) return false;
         int err = av_write_trailer(format.get());
         avio_flush(io.get());
-        if (err < 0 || io->error) return failWrite("cannot finish the video file", err ? err : io->error), false;
+        if (err < 0 || io->error)
+            return failWrite("cannot finish the video file", err ? err : io->error), false;
         if (::fsync(writeCursor.fd) != 0 && errno != EINVAL && errno != EROFS)
             return fail("cannot write the video file (" + errnoText(errno) + ")"), false;
         return true;
@@ -606,7 +618,9 @@ std::unique_ptr<Mp4Recorder> Mp4Recorder::create(const std::string& finalPath, c
 
 Mp4Recorder::Mp4Recorder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-Mp4Recorder::~Mp4Recorder() { finish(); }
+Mp4Recorder::~Mp4Recorder() {
+    finish();
+}
 
 bool Mp4Recorder::commitFrame(const uint32_t* pixels, int strideBytes, int64_t timestampNs) {
     Impl& m = *impl_;
@@ -651,8 +665,10 @@ void Mp4Recorder::commitSamples(const float* interleaved, int frames, int64_t ti
     std::lock_guard lock(m.mutex);
     if (m.finishing) return;
     if (m.audioStartSample < 0)
-        m.audioStartSample = std::max<int64_t>(0, std::llround(double(timestampNs) * m.settings.sampleRate / 1e9));
-    m.pendingAudio.insert(m.pendingAudio.end(), interleaved, interleaved + size_t(frames) * m.settings.channels);
+        m.audioStartSample =
+            std::max<int64_t>(0, std::llround(double(timestampNs) * m.settings.sampleRate / 1e9));
+    m.pendingAudio.insert(m.pendingAudio.end(), interleaved,
+                          interleaved + size_t(frames) * m.settings.channels);
     m.wake.notify_one();
 }
 
@@ -668,10 +684,20 @@ void Mp4Recorder::finish() {
     m.thread.join();
 }
 
-bool Mp4Recorder::failed() const { return impl_->failed; }
-bool Mp4Recorder::finished() const { return impl_->finished; }
-int64_t Mp4Recorder::droppedFrames() const { return impl_->dropped; }
-const std::string& Mp4Recorder::finalPath() const { return impl_->finalPath; }
-const Mp4Recorder::Settings& Mp4Recorder::settings() const { return impl_->settings; }
+bool Mp4Recorder::failed() const {
+    return impl_->failed;
+}
+bool Mp4Recorder::finished() const {
+    return impl_->finished;
+}
+int64_t Mp4Recorder::droppedFrames() const {
+    return impl_->dropped;
+}
+const std::string& Mp4Recorder::finalPath() const {
+    return impl_->finalPath;
+}
+const Mp4Recorder::Settings& Mp4Recorder::settings() const {
+    return impl_->settings;
+}
 
 }  // namespace qelt

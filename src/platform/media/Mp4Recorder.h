@@ -11,7 +11,7 @@
 namespace qelt {
 
 class Mp4Recorder {
-public:
+  public:
     enum class Mode {
         Blocking,  // fixed-step exports: a commit waits for room, no frame is ever dropped
         Dropping,  // real time: a commit into a full queue drops the frame and counts it
@@ -26,10 +26,10 @@ public:
         int64_t videoBitRate = 5'909'760;      // bits per second
         double keyFrameIntervalSeconds = 3.0;  // a key frame every this many seconds
         Mode mode = Mode::Dropping;
-        int queueFrames = 4;                // frames waiting for the encoder at most
-        int encoderThreads = 0;             // libx264 threads; 0: one per core
-        std::string preset = "veryfast";    // libx264 speed preset
-        int64_t audioBitRate = 128'000;     // bits per second
+        int queueFrames = 4;              // frames waiting for the encoder at most
+        int encoderThreads = 0;           // libx264 threads; 0: one per core
+        std::string preset = "veryfast";  // libx264 speed preset
+        int64_t audioBitRate = 128'000;   // bits per second
         // Test seam: when >= 0, the encoded bytes go to this already-open descriptor instead of
         // the temporary file (which is still created, and removed on failure). Never closed here.
         int outputFd = -1;
@@ -38,7 +38,7 @@ public:
     struct Result {
         std::string path;  // the finished file; empty on failure
         bool ok = false;
-        std::string error;  // why it failed, empty when ok
+        std::string error;          // why it failed, empty when ok
         int64_t droppedFrames = 0;  // frames dropped because the encoder fell behind
         int64_t frames = 0;         // frames in the file
     };
@@ -71,7 +71,7 @@ public:
     const std::string& finalPath() const;
     const Settings& settings() const;
 
-private:
+  private:
     struct Impl;
     explicit Mp4Recorder(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

@@ -7,7 +7,7 @@
 namespace qelt {
 
 class RecordingClock {
-public:
+  public:
     // Wall time (steady clock): the window's real-time recordings.
     static RecordingClock realTime();
     // Reads `secondsNow` (e.g. the engine's time, so a fixed-step export is exact to the frame);
@@ -19,7 +19,7 @@ public:
     // The same in seconds.
     double nowSeconds() const { return double(nowNs()) * 1e-9; }
 
-private:
+  private:
     RecordingClock() = default;
     std::chrono::steady_clock::time_point start_{};
     std::function<double()> source_;

@@ -27,12 +27,14 @@ struct OpenedStream {
 std::string openStream(const std::string& path, AVMediaType type, OpenedStream& out) {
     AVFormatContext* f = nullptr;
     int err = avformat_open_input(&f, path.c_str(), nullptr, nullptr);
-    if (err < 0) return err == AVERROR(ENOENT) ? "no such file" : "not a video file (" + avErrorText(err) + ")";
+    if (err < 0)
+        return err == AVERROR(ENOENT) ? "no such file" : "not a video file (" + avErrorText(err) + ")";
     out.format.reset(f);
     if (avformat_find_stream_info(f, nullptr) < 0) return "not a video file (no streams found)";
     const AVCodec* codec = nullptr;
     out.index = av_find_best_stream(f, type, -1, -1, &codec, 0);
-    if (out.index < 0 || !codec) return type == AVMEDIA_TYPE_VIDEO ? "no picture in the file" : "no sound in the file";
+    if (out.index < 0 || !codec)
+        return type == AVMEDIA_TYPE_VIDEO ? "no picture in the file" : "no sound in the file";
     out.codec.reset(avcodec_alloc_context3(codec));
     if (!out.codec) return "out of memory";
     avcodec_parameters_to_context(out.codec.get(), f->streams[out.index]->codecpar);
@@ -61,12 +63,16 @@ bool decodeNext(OpenedStream& s, AVPacket* packet, AVFrame* frame) {
 
 const int* coefficientsFor(AVColorSpace space, int height) {
     switch (space) {
-        case AVCOL_SPC_BT709: return sws_getCoefficients(SWS_CS_ITU709);
+        case AVCOL_SPC_BT709:
+            return sws_getCoefficients(SWS_CS_ITU709);
         case AVCOL_SPC_BT470BG:
-        case AVCOL_SPC_SMPTE170M: return sws_getCoefficients(SWS_CS_ITU601);
+        case AVCOL_SPC_SMPTE170M:
+            return sws_getCoefficients(SWS_CS_ITU601);
         case AVCOL_SPC_BT2020_NCL:
-        case AVCOL_SPC_BT2020_CL: return sws_getCoefficients(SWS_CS_BT2020);
-        default: return sws_getCoefficients(height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+        case AVCOL_SPC_BT2020_CL:
+            return sws_getCoefficients(SWS_CS_BT2020);
+        default:
+            return sws_getCoefficients(height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601);
     }
 }
 
@@ -130,8 +136,8 @@ struct VideoDecoder::Impl {
     bool convert(uint32_t* pixels, int strideBytes) {
         AVFrame* f = current.get();
         if (f->format != swsFormat || f->colorspace != swsSpace || f->color_range != swsRange) {
-            sws.reset(sws_getContext(f->width, f->height, AVPixelFormat(f->format), width, height, AV_PIX_FMT_RGB32,
-                                     SWS_BILINEAR, nullptr, nullptr, nullptr));
+            sws.reset(sws_getContext(f->width, f->height, AVPixelFormat(f->format), width, height,
+                                     AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr));
             if (!sws) return false;
             int fullRange = f->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
             sws_setColorspaceDetails(sws.get(), coefficientsFor(f->colorspace, f->height), fullRange,
@@ -180,12 +186,24 @@ VideoDecoder::VideoDecoder(const std::string& path) : impl_(std::make_unique<Imp
 
 VideoDecoder::~VideoDecoder() = default;
 
-bool VideoDecoder::failed() const { return impl_->failed; }
-int VideoDecoder::width() const { return impl_->width; }
-int VideoDecoder::height() const { return impl_->height; }
-double VideoDecoder::durationSeconds() const { return impl_->duration; }
-double VideoDecoder::frameRate() const { return impl_->frameRate; }
-bool VideoDecoder::hasAudio() const { return impl_->hasAudio; }
+bool VideoDecoder::failed() const {
+    return impl_->failed;
+}
+int VideoDecoder::width() const {
+    return impl_->width;
+}
+int VideoDecoder::height() const {
+    return impl_->height;
+}
+double VideoDecoder::durationSeconds() const {
+    return impl_->duration;
+}
+double VideoDecoder::frameRate() const {
+    return impl_->frameRate;
+}
+bool VideoDecoder::hasAudio() const {
+    return impl_->hasAudio;
+}
 
 bool VideoDecoder::frameAt(double seconds, uint32_t* pixels, int strideBytes) {
     Impl& m = *impl_;
@@ -236,7 +254,8 @@ std::vector<float> VideoDecoder::decodeAudio() {
     PacketPtr packet(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
     if (AVStream* st = s.format->streams[s.index]; st->duration != AV_NOPTS_VALUE)
-        out.reserve(size_t(double(st->duration) * av_q2d(st->time_base) * kAudioRate * kAudioChannels) + 8192);
+        out.reserve(size_t(double(st->duration) * av_q2d(st->time_base) * kAudioRate * kAudioChannels) +
+                    8192);
     auto append = [&](const uint8_t** data, int samples) {
         int room = swr_get_out_samples(swr.get(), samples);
         if (room <= 0) return;

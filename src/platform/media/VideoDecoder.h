@@ -9,9 +9,9 @@
 namespace qelt {
 
 class VideoDecoder {
-public:
-    static constexpr int kAudioRate = 48000;    // Hz of decodeAudio()
-    static constexpr int kAudioChannels = 2;    // interleaved channels of decodeAudio()
+  public:
+    static constexpr int kAudioRate = 48000;  // Hz of decodeAudio()
+    static constexpr int kAudioChannels = 2;  // interleaved channels of decodeAudio()
 
     // Open `path`. On failure one log line says why and failed() is true.
     explicit VideoDecoder(const std::string& path);
@@ -20,10 +20,10 @@ public:
     VideoDecoder& operator=(const VideoDecoder&) = delete;
 
     bool failed() const;
-    int width() const;              // pixels
-    int height() const;             // pixels
+    int width() const;   // pixels
+    int height() const;  // pixels
     double durationSeconds() const;
-    double frameRate() const;       // frames per second
+    double frameRate() const;  // frames per second
     bool hasAudio() const;
 
     // Write the frame shown at `seconds` into `pixels` (width() x height(), rows `strideBytes`
@@ -33,7 +33,7 @@ public:
     // The whole sound track, resampled to kAudioRate, kAudioChannels interleaved; empty without one.
     std::vector<float> decodeAudio();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
