@@ -1,0 +1,45 @@
+#pragma once
+// Draws a display list into a render target on the CPU (Cairo for compositing, Pango for text).
+// The frame is cut into fixed bands of rows drawn on a small persistent thread pool, so the pixels are the
+// same whatever the thread count. Steady-state frames allocate nothing: buffers and caches are kept.
+#include <memory>
+#include <optional>
+
+#include "platform/render/CameraView.h"
+#include "platform/render/DisplayList.h"
+#include "platform/render/RenderTarget.h"
+
+namespace qelt {
+
+class Rasterizer {
+  public:
+    static constexpr int kBandRows = 64;
+
+    // threads <= 0: every hardware thread.
+    explicit Rasterizer(int threads = 0);
+    ~Rasterizer();
+    Rasterizer(const Rasterizer&) = delete;
+    Rasterizer& operator=(const Rasterizer&) = delete;
+
+    // 1, 2, ...; <= 0 for every hardware thread.
+    void setThreadCount(int threads);
+    int threadCount() const;
+
+    // Draw every item for one camera; world items go through its perspective projection (its pixel size is
+    // taken from the target). Clears with the camera's clear colour first when `clear` is set.
+    void render(const DisplayList& list, const CameraView& camera, RenderTarget& target, bool clear = true);
+    // Draw the screen-space items only (pixels, origin bottom-left); clears first when a colour is given.
+    void renderScreen(const DisplayList& list, RenderTarget& target,
+                      std::optional<Color> clear = std::nullopt);
+
+    // Cached text masks and tinted pictures not used for this many frames are dropped (default 60).
+    void setCacheFrames(int frames);
+    // Number of cached text masks (for tests of the caches).
+    size_t cachedTextCount() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qelt

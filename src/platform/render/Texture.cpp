@@ -1,0 +1,303 @@
+#include "platform/render/Texture.h"
+
+#include <jpeglib.h>
+#include <spng.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csetjmp>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/engine/Log.h"
+#include "platform/render/TextureNative.h"
+
+namespace qelt {
+namespace {
+
+std::atomic<int64_t> gPixelLimit{64LL * 1024 * 1024};
+
+uint32_t premultiply(Color32 c) {
+    uint32_t a = c.a;
+    auto mul = [a](uint32_t v) { return (v * a + 127) / 255; };
+    return (a << 24) | (mul(c.r) << 16) | (mul(c.g) << 8) | mul(c.b);
+}
+
+Color32 unpremultiply(uint32_t p) {
+    uint32_t a = p >> 24;
+    if (a == 0) return {0, 0, 0, 0};
+    auto div = [a](uint32_t v) {
+        return static_cast<uint8_t>(std::min<uint32_t>(255, (v * 255 + a / 2) / a));
+    };
+    return {div((p >> 16) & 255), div((p >> 8) & 255), div(p & 255), static_cast<uint8_t>(a)};
+}
+
+bool withinLimit(uint64_t width, uint64_t height) {
+    if (width * height <= static_cast<uint64_t>(gPixelLimit.load())) return true;
+    Log::error("cannot load picture: " + std::to_string(width) + " x " + std::to_string(height) +
+               " is over the " + std::to_string(gPixelLimit.load() / (1024 * 1024)) + "-megapixel limit");
+    return false;
+}
+
+struct SpngCtx {
+    spng_ctx* ctx;
+    explicit SpngCtx(int flags) : ctx(spng_ctx_new(flags)) {}
+    ~SpngCtx() { spng_ctx_free(ctx); }
+    SpngCtx(const SpngCtx&) = delete;
+    SpngCtx& operator=(const SpngCtx&) = delete;
+};
+
+bool decodePng(std::span<const uint8_t> bytes, int& w, int& h, std::vector<uint32_t>& out) {
+    SpngCtx png(0);
+    if (!png.ctx) return false;
+    spng_set_png_buffer(png.ctx, bytes.data(), bytes.size());
+    spng_ihdr ihdr{};
+    if (int err = spng_get_ihdr(png.ctx, &ihdr)) {
+        Log::error(std::string("cannot load picture: broken PNG data (") + spng_strerror(err) + ")");
+        return false;
+    }
+    if (!withinLimit(ihdr.width, ihdr.height)) return false;
+    size_t size = 0;
+    if (int err = spng_decoded_image_size(png.ctx, SPNG_FMT_RGBA8, &size)) {
+        Log::error(std::string("cannot load picture: broken PNG data (") + spng_strerror(err) + ")");
+        return false;
+    }
+    std::vector<uint8_t> rgba(size);
+    if (int err = spng_decode_image(png.ctx, rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
+        Log::error(std::string("cannot load picture: broken PNG data (") + spng_strerror(err) + ")");
+        return false;
+    }
+    w = static_cast<int>(ihdr.width);
+    h = static_cast<int>(ihdr.height);
+    out.resize(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = premultiply({rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2], rgba[i * 4 + 3]});
+    return true;
+}
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void jpegErrorExit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// Kept free of objects with destructors between setjmp and longjmp; `out` belongs to the caller.
+bool decodeJpegRows(std::span<const uint8_t> bytes, int& w, int& h, std::vector<uint8_t>& out,
+                    bool& overLimit, char* message) {
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegErrorExit;
+    err.message[0] = 0;
+    if (setjmp(err.jump)) {
+        std::strncpy(message, err.message, JMSG_LENGTH_MAX);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    if (!withinLimit(cinfo.image_width, cinfo.image_height)) {
+        overLimit = true;
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    w = static_cast<int>(cinfo.output_width);
+    h = static_cast<int>(cinfo.output_height);
+    out.resize(static_cast<size_t>(w) * h * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = out.data() + static_cast<size_t>(cinfo.output_scanline) * w * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+bool decodeJpeg(std::span<const uint8_t> bytes, int& w, int& h, std::vector<uint32_t>& out) {
+    std::vector<uint8_t> rgb;
+    bool overLimit = false;
+    char message[JMSG_LENGTH_MAX] = {0};
+    if (!decodeJpegRows(bytes, w, h, rgb, overLimit, message)) {
+        if (!overLimit) Log::error(std::string("cannot load picture: broken JPEG data (") + message + ")");
+        return false;
+    }
+    out.resize(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] =
+            0xff000000u | (uint32_t(rgb[i * 3]) << 16) | (uint32_t(rgb[i * 3 + 1]) << 8) | rgb[i * 3 + 2];
+    return true;
+}
+
+}  // namespace
+
+cairo_surface_t* textureSurface(const Texture& texture) {
+    auto& n = texture.native();
+    const void* data = texture.argb();
+    if (n.surface && (n.data != data || n.width != texture.width() || n.height != texture.height()))
+        n.release();
+    if (!n.surface) {
+        n.surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(texture.argb())), CAIRO_FORMAT_ARGB32,
+            texture.width(), texture.height(), texture.stride());
+        n.data = data;
+        n.width = texture.width();
+        n.height = texture.height();
+        n.version = texture.version();
+    } else if (n.version != texture.version()) {
+        cairo_surface_mark_dirty(n.surface);
+        n.version = texture.version();
+    }
+    return n.surface;
+}
+
+std::shared_ptr<Texture> Texture::create(int width, int height) {
+    return std::make_shared<Texture>(width, height);
+}
+
+std::shared_ptr<Texture> Texture::fromFile(const std::string& path) {
+    auto t = create(1, 1);
+    if (!t->loadFile(path)) return nullptr;
+    return t;
+}
+
+Texture::Texture(int width, int height) : native_(std::make_unique<Native>()) {
+    reinitialize(width, height);
+}
+
+Texture::~Texture() = default;
+
+Texture::Native& Texture::native() const {
+    return *native_;
+}
+
+void Texture::adopt(int width, int height, std::vector<uint32_t>&& pixels) {
+    width_ = width;
+    height_ = height;
+    pixels_ = std::move(pixels);
+    markChanged();
+}
+
+void Texture::reinitialize(int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    adopt(width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0u));
+}
+
+void Texture::fill(Color32 color) {
+    std::fill(pixels_.begin(), pixels_.end(), premultiply(color));
+    markChanged();
+}
+
+void Texture::markChanged() {
+    ++version_;
+}
+
+void Texture::setPixelLimit(int64_t pixels) {
+    gPixelLimit = std::max<int64_t>(1, pixels);
+}
+int64_t Texture::pixelLimit() {
+    return gPixelLimit;
+}
+
+bool Texture::loadImage(std::span<const uint8_t> bytes) {
+    static constexpr uint8_t kPng[] = {0x89, 'P', 'N', 'G'};
+    int w = 0, h = 0;
+    std::vector<uint32_t> pixels;
+    bool ok = false;
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 4) == 0) {
+        ok = decodePng(bytes, w, h, pixels);
+    } else if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
+        ok = decodeJpeg(bytes, w, h, pixels);
+    } else {
+        Log::error("cannot load picture: not a PNG or JPEG image");
+    }
+    if (!ok) return false;
+    adopt(w, h, std::move(pixels));
+    return true;
+}
+
+bool Texture::loadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Log::error("cannot load picture: cannot read file: " + path);
+        return false;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!loadImage(bytes)) {
+        Log::error("cannot load picture: " + path);
+        return false;
+    }
+    name = path;
+    return true;
+}
+
+std::vector<uint8_t> Texture::encodeToPng() const {
+    std::vector<uint8_t> rgba(pixels_.size() * 4);
+    for (size_t i = 0; i < pixels_.size(); ++i) {
+        Color32 c = unpremultiply(pixels_[i]);
+        std::memcpy(&rgba[i * 4], &c, 4);
+    }
+    SpngCtx png(SPNG_CTX_ENCODER);
+    if (!png.ctx) return {};
+    spng_set_option(png.ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{};
+    ihdr.width = static_cast<uint32_t>(width_);
+    ihdr.height = static_cast<uint32_t>(height_);
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    spng_set_ihdr(png.ctx, &ihdr);
+    if (int err = spng_encode_image(png.ctx, rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE)) {
+        Log::error(std::string("cannot encode PNG: ") + spng_strerror(err));
+        return {};
+    }
+    size_t len = 0;
+    int err = 0;
+    void* buf = spng_get_png_buffer(png.ctx, &len, &err);
+    if (!buf) return {};
+    std::unique_ptr<void, decltype(&std::free)> owned(buf, &std::free);
+    auto* p = static_cast<const uint8_t*>(buf);
+    return std::vector<uint8_t>(p, p + len);
+}
+
+std::vector<Color32> Texture::getPixels32() const {
+    std::vector<Color32> out(pixels_.size());
+    for (int y = 0; y < height_; ++y) {
+        const uint32_t* src = pixels_.data() + static_cast<size_t>(height_ - 1 - y) * width_;
+        Color32* dst = out.data() + static_cast<size_t>(y) * width_;
+        for (int x = 0; x < width_; ++x) dst[x] = unpremultiply(src[x]);
+    }
+    return out;
+}
+
+bool Texture::setPixels32(std::span<const Color32> pixels) {
+    if (pixels.size() != pixels_.size()) {
+        Log::error("cannot set pixels: " + std::to_string(pixels.size()) + " given for a " +
+                   std::to_string(width_) + " x " + std::to_string(height_) + " texture");
+        return false;
+    }
+    for (int y = 0; y < height_; ++y) {
+        const Color32* src = pixels.data() + static_cast<size_t>(y) * width_;
+        uint32_t* dst = pixels_.data() + static_cast<size_t>(height_ - 1 - y) * width_;
+        for (int x = 0; x < width_; ++x) dst[x] = premultiply(src[x]);
+    }
+    markChanged();
+    return true;
+}
+
+Color32 Texture::getPixel(int x, int y) const {
+    x = std::clamp(x, 0, width_ - 1);
+    y = std::clamp(y, 0, height_ - 1);
+    return unpremultiply(pixels_[static_cast<size_t>(height_ - 1 - y) * width_ + x]);
+}
+
+}  // namespace qelt
