@@ -411,9 +411,12 @@ void Engine::destroyPending() {
 void Engine::switchScenes() {
     if (auto handle = impl_->pendingAsync) {
         auto& pending = *handle->pending_;
-        if (!handle->loaded_ && FrameClock::unscaledTime() >= handle->readyAt_ &&
-            pending.parsed.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        // The load counts as complete by the clock alone, waiting for the parser if it is behind,
+        // so that a fixed-step run switches on the same frame every time.
+        if (!handle->loaded_ && FrameClock::unscaledTime() >= handle->readyAt_) {
+            pending.parsed.wait();
             handle->loaded_ = true;
+        }
         if (handle->loaded_ && handle->allowSceneActivation) {
             impl_->pendingAsync.reset();
             nlohmann::json expanded;

@@ -387,7 +387,23 @@ private:
     std::vector<std::function<void()>> deferred_;
 };
 
-std::string SceneLoader::templateFolder() { return std::string(QELT_ASSETS_DIR) + "/templates"; }
+namespace {
+std::mutex templateFolderMutex;
+std::string& templateFolderSetting() {
+    static std::string folder = std::string(QELT_ASSETS_DIR) + "/templates";
+    return folder;
+}
+}  // namespace
+
+std::string SceneLoader::templateFolder() {
+    std::lock_guard lock(templateFolderMutex);
+    return templateFolderSetting();
+}
+
+void SceneLoader::setTemplateFolder(std::string folder) {
+    std::lock_guard lock(templateFolderMutex);
+    templateFolderSetting() = std::move(folder);
+}
 
 std::string SceneLoader::fileForScene(const std::string& folder, const std::string& name) {
     static std::mutex cacheMutex;

@@ -27,8 +27,9 @@ public:
     static Node* instantiateTemplate(const std::string& templateName, Node* parent, Scene* scene);
     // Copies `original` and its subtree (see Engine::clone).
     static Node* cloneTree(const Node& original, Node* parent, Scene* scene);
-    // Root folder of template files ("<assets>/templates").
+    // Root folder of template files ("<assets>/templates" unless set).
     static std::string templateFolder();
+    static void setTemplateFolder(std::string folder);
 };
 
 }  // namespace qelt
