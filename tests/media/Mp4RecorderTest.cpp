@@ -244,6 +244,20 @@ TEST_F(Mp4RecorderTest, OddSizeIsRefusedWithAReason) {
     EXPECT_TRUE(listDir(dir).empty());
 }
 
+TEST_F(Mp4RecorderTest, ARecordingWithoutFramesLeavesNoFile) {
+    Completion done;
+    auto rec = Mp4Recorder::create((dir / "empty.mp4").string(), settingsFor(360, 640, true), done.handler());
+    std::vector<float> tone;
+    fillTone(tone, 4800, 2, 48000, 440.0, 0);
+    rec->commitSamples(tone.data(), 4800, 0);
+    rec->finish();
+    MainThread::drain();
+    EXPECT_EQ(done.calls, 1);
+    EXPECT_FALSE(done.result.ok);
+    EXPECT_TRUE(Log::contains("recording failed: no frames were recorded: "));
+    EXPECT_TRUE(listDir(dir).empty());
+}
+
 TEST_F(Mp4RecorderTest, DroppingModeCountsFramesTheEncoderCouldNotTake) {
     auto s = settingsFor(720, 1280, false);
     s.mode = Mp4Recorder::Mode::Dropping;

@@ -579,6 +579,8 @@ struct Mp4Recorder::Impl {
             if (done) break;
         }
         std::string placed;
+        // An empty file would still look like a video in the saved list.
+        if (!failed && lastEncodedSlot < 0) fail("no frames were recorded");
         if (!failed && close()) {
             closeTemp();
             moveIntoPlace(placed);
