@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/render/Rasterizer.h"
+
+using namespace qelt;
+
+namespace {
+
+std::shared_ptr<Texture> solidTexture(int w, int h, Color32 c) {
+    auto t = Texture::create(w, h);
+    t->fill(c);
+    return t;
+}
+
+// Texture whose quadrants differ: bottom-left red, top-left green, top-right blue, bottom-right white.
+std::shared_ptr<Texture> quadrantTexture(int n) {
+    auto t = Texture::create(n, n);
+    std::vector<Color32> px(n * n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            bool left = x < n / 2, bottom = y < n / 2;
+            px[y * n + x] = bottom ? (left ? Color32{255, 0, 0, 255} : Color32{255, 255, 255, 255})
+                                   : (left ? Color32{0, 255, 0, 255} : Color32{0, 0, 255, 255});
+        }
+    t->setPixels32(px);
+    return t;
+}
+
+void expectColor(const RenderTarget& t, int x, int y, Color32 want, int tol = 3) {
+    Color32 got = t.pixel(x, y);
+    EXPECT_NEAR(got.r, want.r, tol) << "at " << x << "," << y;
+    EXPECT_NEAR(got.g, want.g, tol) << "at " << x << "," << y;
+    EXPECT_NEAR(got.b, want.b, tol) << "at " << x << "," << y;
+    EXPECT_NEAR(got.a, want.a, tol) << "at " << x << "," << y;
+}
+
+constexpr Color32 kBlack{0, 0, 0, 255};
+constexpr Color32 kRed{255, 0, 0, 255};
+constexpr Color32 kGreen{0, 255, 0, 255};
+constexpr Color32 kBlue{0, 0, 255, 255};
+constexpr Color32 kWhite{255, 255, 255, 255};
+
+}  // namespace
+
+TEST(Rasterizer, SpriteTintIsMultipliedWithThePicture) {
+    struct Case {
+        Color32 texel;
+        Color tint;
+        Color32 want;
+    } cases[] = {
+        {{255, 255, 255, 255}, {1, 0, 0, 1}, {255, 0, 0, 255}},
+        {{128, 255, 255, 255}, {1, 0.5f, 1, 1}, {128, 128, 255, 255}},
+        {{255, 255, 255, 255}, {0, 0, 1, 0.5f}, {0, 0, 128, 255}},  // half alpha over black
+    };
+    Rasterizer r(1);
+    RenderTarget target(64, 64);
+    for (const Case& c : cases) {
+        DisplayList list;
+        ImageDraw d;
+        d.quad = Quad::screen({10, 10, 40, 40});
+        d.sprite = Sprite::fromTexture(solidTexture(8, 8, c.texel));
+        d.color = c.tint;
+        list.addImage(d);
+        r.renderScreen(list, target, Color::black());
+        expectColor(target, 30, 30, c.want, 2);
+        expectColor(target, 5, 5, kBlack, 0);
+        expectColor(target, 55, 30, kBlack, 0);
+    }
+}
+
+TEST(Rasterizer, FilledImageShowsTheFilledPartOnly) {
+    struct Case {
+        FillMethod method;
+        float amount;
+        int origin;
+        // Probe points in a 100x100 image at (0,0): a pixel that must be filled and one that must not.
+        Vec2 filled, empty;
+    } cases[] = {
+        {FillMethod::Horizontal, 0.5f, 0, {25, 50}, {75, 50}},
+        {FillMethod::Horizontal, 0.5f, 1, {75, 50}, {25, 50}},
+        {FillMethod::Vertical, 0.5f, 0, {50, 25}, {50, 75}},
+        {FillMethod::Vertical, 0.5f, 1, {50, 75}, {50, 25}},
+        {FillMethod::Radial360, 0.5f, 0, {25, 50}, {75, 50}},   // from the bottom, clockwise: the left half
+        {FillMethod::Radial360, 0.25f, 2, {75, 75}, {25, 75}},  // from the top, clockwise: upper right
+        {FillMethod::Horizontal, 1.0f, 0, {95, 50}, {-1, -1}},
+        {FillMethod::Radial360, 1.0f, 0, {75, 50}, {-1, -1}},
+        {FillMethod::Vertical, 0.0f, 0, {-1, -1}, {50, 5}},
+        {FillMethod::Radial360, -3.0f, 0, {-1, -1}, {25, 50}},  // clamped to 0
+    };
+    Rasterizer r(1);
+    RenderTarget target(100, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.method) << " " << c.amount << " " << c.origin);
+        DisplayList list;
+        ImageDraw d;
+        d.quad = Quad::screen({0, 0, 100, 100});
+        d.sprite = Sprite::fromTexture(solidTexture(4, 4, kWhite));
+        d.type = ImageType::Filled;
+        d.fillMethod = c.method;
+        d.fillAmount = c.amount;
+        d.fillOrigin = c.origin;
+        list.addImage(d);
+        r.renderScreen(list, target, Color::black());
+        if (c.filled.x >= 0) expectColor(target, int(c.filled.x), int(c.filled.y), kWhite, 2);
+        if (c.empty.x >= 0) expectColor(target, int(c.empty.x), int(c.empty.y), kBlack, 2);
+    }
+}
+
+TEST(Rasterizer, NineSliceKeepsCornersUnscaled) {
+    // 30x30 picture: 10-pixel red corners, green edges, blue middle.
+    auto tex = Texture::create(30, 30);
+    std::vector<Color32> px(900);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+            int edges = (x < 10 || x >= 20) + (y < 10 || y >= 20);
+            px[y * 30 + x] = edges == 2 ? kRed : edges == 1 ? kGreen : kBlue;
+        }
+    tex->setPixels32(px);
+    DisplayList list;
+    ImageDraw d;
+    d.quad = Quad::screen({0, 0, 200, 100});
+    d.sprite = Sprite::create(tex, {0, 0, 30, 30}, {0.5f, 0.5f}, 100, {10, 10, 10, 10});
+    d.type = ImageType::Sliced;
+    list.addImage(d);
+    RenderTarget target(200, 100);
+    Rasterizer r(1);
+    r.renderScreen(list, target, Color::black());
+    for (Vec2 p : {Vec2{2, 2}, Vec2{7, 7}, Vec2{192, 92}, Vec2{197, 3}, Vec2{3, 97}})
+        expectColor(target, p.x, p.y, kRed, 8);
+    // Probes stay a texel inside each cell: bilinear sampling blends across a cell's edge as any GPU would.
+    for (Vec2 p : {Vec2{25, 5}, Vec2{175, 5}, Vec2{5, 25}, Vec2{100, 95}, Vec2{195, 50}})
+        expectColor(target, p.x, p.y, kGreen, 8);
+    expectColor(target, 100, 50, kBlue, 8);
+    expectColor(target, 25, 25, kBlue, 8);
+}
+
+TEST(Rasterizer, PreserveAspectLetterboxes) {
+    DisplayList list;
+    ImageDraw d;
+    d.quad = Quad::screen({0, 0, 100, 100});
+    d.texture = solidTexture(20, 10, kRed);
+    d.preserveAspect = true;
+    list.addImage(d);
+    RenderTarget target(100, 100);
+    Rasterizer r(1);
+    r.renderScreen(list, target, Color::black());
+    expectColor(target, 50, 50, kRed);
+    expectColor(target, 2, 27, kRed);
+    expectColor(target, 50, 22, kBlack);
+    expectColor(target, 50, 78, kBlack);
+}
+
+TEST(Rasterizer, WorldQuadFacingTheCameraLandsWhereWorldToScreenSays) {
+    CameraView cam;
+    cam.position = {0, 1, -10};
+    cam.fieldOfView = 60;
+    cam.clearColor = {0, 0, 0, 1};
+    RenderTarget target(180, 320);
+    cam.pixelWidth = target.width();
+    cam.pixelHeight = target.height();
+    DisplayList list;
+    ImageDraw d;
+    d.quad = Quad::worldRect({0.5f, 0, 0}, {4, 4});
+    d.texture = quadrantTexture(16);
+    list.addImage(d);
+    Rasterizer r(1);
+    r.render(list, cam, target);
+    Vec3 bl = cam.worldToScreen({-1.5f, -2, 0}), tr = cam.worldToScreen({2.5f, 2, 0});
+    Vec3 c = cam.worldToScreen({0.5f, 0, 0});
+    auto at = [&](float fx, float fy) { return Vec2{bl.x + (tr.x - bl.x) * fx, bl.y + (tr.y - bl.y) * fy}; };
+    auto probe = [&](Vec2 p, Color32 want) { expectColor(target, int(p.x), int(p.y), want, 4); };
+    probe(at(0.25f, 0.25f), kRed);
+    probe(at(0.25f, 0.75f), kGreen);
+    probe(at(0.75f, 0.75f), kBlue);
+    probe(at(0.75f, 0.25f), kWhite);
+    // The edges: one pixel inside is covered, one pixel outside is clear.
+    probe({bl.x + 1.5f, c.y - 20}, kRed);
+    probe({bl.x - 1.5f, c.y}, kBlack);
+    probe({tr.x - 1.5f, c.y + 20}, kBlue);
+    probe({tr.x + 1.5f, c.y}, kBlack);
+    probe({c.x - 20, tr.y - 1.5f}, kGreen);
+    probe({c.x, tr.y + 1.5f}, kBlack);
+    probe({c.x, bl.y - 1.5f}, kBlack);
+}
+
+TEST(Rasterizer, SortingOrderBeatsSubmissionAndFartherWorldItemsDrawFirst) {
+    DisplayList list;
+    list.addSolid(Quad::screen({0, 0, 50, 50}), {1, 0, 0, 1}, SortKey{0, 5});
+    list.addSolid(Quad::screen({0, 0, 50, 50}), {0, 1, 0, 1}, SortKey{0, 0});
+    CameraView cam;
+    list.addSolid(Quad::worldRect({0, 0, 5}, {1, 1}), {0, 0, 1, 1}, SortKey{0, 10});  // near: on top
+    list.addSolid(Quad::worldRect({0, 0, 9}, {4, 4}), {1, 1, 1, 1}, SortKey{0, 10});  // far
+    RenderTarget target(100, 100);
+    Rasterizer r(1);
+    r.render(list, cam, target);
+    expectColor(target, 10, 10, kRed);
+    expectColor(target, 50, 50, kBlue);
+    expectColor(target, 50, 64, kWhite);
+}
+
+TEST(Rasterizer, ThickTranslucentLineCoversEvenlyWithRoundJoins) {
+    DisplayList list;
+    std::vector<Vec3> pts = {{10, 50, 0}, {50, 50, 0}, {90, 80, 0}};
+    list.addLine(DrawSpace::Screen, pts, 10, {1, 1, 1, 0.5f});
+    RenderTarget target(100, 100);
+    Rasterizer r(1);
+    r.renderScreen(list, target, Color::black());
+    Color32 mid = target.pixel(30, 50);
+    EXPECT_NEAR(mid.r, 128, 2);
+    EXPECT_EQ(target.pixel(50, 50), mid);  // the joint is not blended twice
+    EXPECT_EQ(target.pixel(30, 60), kBlack);
+}
+
+TEST(Rasterizer, OneThreadAndAllThreadsGiveIdenticalPixels) {
+    CameraView cam;
+    cam.position = {0, 1, -10};
+    cam.clearColor = {0.1f, 0.2f, 0.3f, 1};
+    DisplayList list;
+    ImageDraw bg;
+    bg.quad = Quad::screen({0, 0, 360, 640});
+    bg.texture = quadrantTexture(64);
+    bg.preserveAspect = true;
+    list.addImage(bg);
+    ImageDraw radial;
+    radial.quad = Quad::worldRect({0, 1, 0}, {3, 3});
+    radial.sprite = Sprite::fromTexture(quadrantTexture(32));
+    radial.type = ImageType::Filled;
+    radial.fillMethod = FillMethod::Radial360;
+    radial.fillAmount = 0.63f;
+    radial.color = {1, 0.5f, 0.8f, 0.9f};
+    list.addImage(radial);
+    std::vector<Vec3> wave;
+    for (int i = 0; i < 40; ++i) wave.push_back({-3 + i * 0.15f, 0.5f * std::sin(i * 0.4f), 0});
+    list.addLine(DrawSpace::World, wave, 0.05f, {0, 1, 1, 0.8f});
+    std::vector<Particle> parts;
+    for (int i = 0; i < 100; ++i)
+        parts.push_back({{std::sin(i * 1.3f) * 3, std::cos(i * 0.7f) * 4, float(i % 5)},
+                         0.3f,
+                         Color::fromHsv(i / 100.0f, 1, 1, 0.7f),
+                         float(i * 7)});
+    list.addParticles(DrawSpace::World, parts, nullptr);
+    list.addSphere({1, 2, 2}, 0.8f, {1, 0.8f, 0.2f, 1});
+    TextStyle style;
+    style.pixelSize = 28;
+    style.align = TextAlign::Center;
+    style.vAlign = TextVAlign::Middle;
+    list.addText({20, 300, 320, 120}, "Happy Birthday जय श्री राम", style);
+
+    RenderTarget one(360, 640), two(360, 640), all(360, 640);
+    Rasterizer r(1);
+    r.render(list, cam, one);
+    r.setThreadCount(2);
+    r.render(list, cam, two);
+    r.setThreadCount(0);
+    EXPECT_GE(r.threadCount(), 1);
+    r.render(list, cam, all);
+    r.render(list, cam, all);  // and again, from the caches
+    size_t bytes = size_t(one.stride()) * one.height();
+    EXPECT_EQ(std::memcmp(one.pixels(), two.pixels(), bytes), 0);
+    EXPECT_EQ(std::memcmp(one.pixels(), all.pixels(), bytes), 0);
+}
