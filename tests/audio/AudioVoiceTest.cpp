@@ -161,10 +161,15 @@ TEST(Engine, NullDeviceMixesAtWallClockSpeed) {
     EXPECT_EQ(engine().startDevice(AudioDeviceKind::Null), AudioDeviceKind::Null);
     EXPECT_TRUE(engine().deviceRunning());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    // Control calls go on while the device thread mixes.
+    // Control calls and read-outs go on while the device thread mixes.
     v->setVolume(0.3f);
     v->play();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<float> s(512);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(engine().voiceSpectrum(*v, s.data(), 512, 0, FftWindow::Rectangular));
+        for (float m : s) ASSERT_LE(m, 1.0f);
+    }
     engine().stopDevice();
     uint64_t mixed = engine().mixedFrames() - before;
     EXPECT_GT(mixed, 48000u * 2 / 10);

@@ -15,10 +15,12 @@ void SampleRing::write(const float* interleaved, int frames) {
     uint64_t w = written_.load(std::memory_order_relaxed);
     float* l = data_[0].get();
     float* r = data_[1].get();
+    // Relaxed atomic stores and loads compile to plain moves, and make the overlap a reader may
+    // see (and then discards) well defined.
     for (int i = 0; i < frames; ++i) {
         size_t p = (w + i) & (kCapacity - 1);
-        l[p] = interleaved[2 * i];
-        r[p] = interleaved[2 * i + 1];
+        std::atomic_ref(l[p]).store(interleaved[2 * i], std::memory_order_relaxed);
+        std::atomic_ref(r[p]).store(interleaved[2 * i + 1], std::memory_order_relaxed);
     }
     written_.store(w + frames, std::memory_order_release);
 }
@@ -26,17 +28,15 @@ void SampleRing::write(const float* interleaved, int frames) {
 void SampleRing::writeSilence(int frames) {
     uint64_t w = written_.load(std::memory_order_relaxed);
     for (auto& d : data_) {
-        size_t p = w & (kCapacity - 1);
-        size_t first = std::min<size_t>(frames, kCapacity - p);
-        std::memset(d.get() + p, 0, first * sizeof(float));
-        std::memset(d.get(), 0, (frames - first) * sizeof(float));
+        for (int i = 0; i < frames; ++i)
+            std::atomic_ref(d[(w + i) & (kCapacity - 1)]).store(0.0f, std::memory_order_relaxed);
     }
     written_.store(w + frames, std::memory_order_release);
 }
 
 template <typename Copy>
 void SampleRing::readWith(int channel, int count, float* out, Copy copy) const {
-    const float* src = data_[channel].get();
+    float* src = data_[channel].get();
     for (;;) {
         uint64_t end = written_.load(std::memory_order_acquire);
         int missing = end < uint64_t(count) ? int(count - end) : 0;
@@ -56,17 +56,17 @@ void SampleRing::readWith(int channel, int count, float* out, Copy copy) const {
 }
 
 void SampleRing::read(int channel, int count, float* out) const {
-    readWith(channel, count, out, [](float* dst, const float* src, int n, int) {
-        if (n > 0) std::memcpy(dst, src, n * sizeof(float));
+    readWith(channel, count, out, [](float* dst, float* src, int n, int) {
+        for (int i = 0; i < n; ++i) dst[i] = std::atomic_ref(src[i]).load(std::memory_order_relaxed);
     });
 }
 
 void SampleRing::readWindowed(int channel, int count, const float* window, float* out) const {
     int missing = 0;
-    readWith(channel, count, out, [&](float* dst, const float* src, int n, int offset) {
+    readWith(channel, count, out, [&](float* dst, float* src, int n, int offset) {
         missing = int(dst - out) - offset;
         const float* w = window + missing + offset;
-        for (int i = 0; i < n; ++i) dst[i] = src[i] * w[i];
+        for (int i = 0; i < n; ++i) dst[i] = std::atomic_ref(src[i]).load(std::memory_order_relaxed) * w[i];
     });
 }
 
