@@ -413,7 +413,8 @@ struct Mp4Recorder::Impl {
 
         size_t rowBytes = size_t(settings.width) * 4;
         ring.resize(std::max(1, settings.queueFrames));
-        for (auto& s : ring) s.pixels.resize(rowBytes * settings.height);
+        // Padded: swscale's vector paths read a little past the last row.
+        for (auto& s : ring) s.pixels.resize(rowBytes * (settings.height + 1));
         return true;
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -100,6 +101,7 @@ struct VideoDecoder::Impl {
     int swsFormat = -1;
     int swsSpace = -1;
     int swsRange = -1;
+    std::vector<uint8_t> picture;
 
     static int64_t ptsOf(const AVFrame* f) {
         return f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
@@ -146,9 +148,17 @@ struct VideoDecoder::Impl {
             swsSpace = f->colorspace;
             swsRange = f->color_range;
         }
-        uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(pixels)};
-        int dstStride[1] = {strideBytes};
+        // swscale's vector paths write whole blocks past the end of a row, so it writes into a
+        // padded picture of ours and only the visible rows are copied out.
+        const int rowBytes = width * 4;
+        const int paddedStride = (rowBytes + 127) & ~63;
+        picture.resize(size_t(paddedStride) * (height + 1));
+        uint8_t* dst[1] = {picture.data()};
+        int dstStride[1] = {paddedStride};
         sws_scale(sws.get(), f->data, f->linesize, 0, f->height, dst, dstStride);
+        auto* out = reinterpret_cast<uint8_t*>(pixels);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(out + size_t(y) * strideBytes, picture.data() + size_t(y) * paddedStride, rowBytes);
         return true;
     }
 };
