@@ -261,3 +261,41 @@ TEST(Rasterizer, OneThreadAndAllThreadsGiveIdenticalPixels) {
     EXPECT_EQ(std::memcmp(one.pixels(), two.pixels(), bytes), 0);
     EXPECT_EQ(std::memcmp(one.pixels(), all.pixels(), bytes), 0);
 }
+
+TEST(Rasterizer, SlantedPlaneFollowsPerspectiveWithoutSeams) {
+    // The recording camera's view: high above, looking down at the origin.
+    CameraView cam;
+    cam.position = {0, 14.7f, -10};
+    cam.rotation = Quat::fromEuler({std::atan2(14.7f, 10.0f) / kDegToRad, 0, 0});
+    cam.fieldOfView = 42.1f;
+    RenderTarget target(180, 320);
+    cam.pixelWidth = target.width();
+    cam.pixelHeight = target.height();
+    DisplayList list;
+    ImageDraw d;
+    d.quad = Quad::worldRect({0, 0, 0}, {10, 10});
+    d.texture = quadrantTexture(16);
+    list.addImage(d);
+    Rasterizer r(1);
+    r.render(list, cam, target);
+    // The middle of each quadrant (in the world) shows that quadrant's colour where the camera projects it.
+    struct Probe {
+        Vec3 world;
+        Color32 want;
+    } probes[] = {{{-2.5f, -2.5f, 0}, kRed},  {{-2.5f, 2.5f, 0}, kGreen}, {{2.5f, 2.5f, 0}, kBlue},
+                  {{2.5f, -2.5f, 0}, kWhite}, {{-4.6f, 4.6f, 0}, kGreen}, {{4.6f, -4.6f, 0}, kWhite}};
+    for (const Probe& p : probes) {
+        Vec3 s = cam.worldToScreen(p.world);
+        expectColor(target, int(s.x), int(s.y), p.want, 6);
+    }
+    // Every pixel well inside a quadrant is that quadrant's colour: no seam between mesh triangles.
+    int bad = 0;
+    for (float u = -4.5f; u <= -0.5f; u += 0.1f)
+        for (float v = 0.5f; v <= 4.5f; v += 0.1f) {
+            Vec3 s = cam.worldToScreen({u, v, 0});
+            Color32 c = target.pixel(int(s.x), int(s.y));
+            bad += c.g < 250 || c.r > 5 || c.b > 5;
+        }
+    EXPECT_EQ(bad, 0);
+    expectColor(target, int(cam.worldToScreen({0, 7, 0}).x), int(cam.worldToScreen({0, 7, 0}).y), kBlack, 0);
+}

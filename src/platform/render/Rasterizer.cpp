@@ -48,7 +48,16 @@ struct Prepared {
     bool fill = false;
     TextMaskPlacement placement;
     uint32_t projFirst = 0, projCount = 0;
-    bool maskTexture = false;
+    // A plane seen at a slant is drawn as a mesh of triangles, each mapped exactly; none for facing planes.
+    uint32_t triFirst = 0, triCount = 0;
+    float devX[4] = {}, devY[4] = {};
+};
+
+// One triangle of a slanted plane: its layout corners and the affine that maps them exactly.
+struct Tri {
+    cairo_matrix_t m;
+    float lx[3], ly[3];
+    float minY, maxY;
 };
 
 struct SurfaceDeleter {
@@ -173,6 +182,7 @@ struct Rasterizer::Impl {
     std::vector<Prepared> prepared;
     std::vector<Piece> pieces;
     std::vector<Projected> projected;
+    std::vector<Tri> tris;
 
     std::unordered_map<TintKey, TintEntry, TintHash> tints;
     std::unordered_map<std::string, TextEntry> texts;
@@ -191,10 +201,12 @@ struct Rasterizer::Impl {
     void prepareLine(const DrawItem& item, Prepared& p);
     void prepareParticles(const DrawItem& item, Prepared& p);
     void prepareSphere(const DrawItem& item, Prepared& p);
-    bool quadAffine(const Quad& quad, float w, float h, Prepared& p) const;
+    bool quadAffine(const Quad& quad, float w, float h, Prepared& p);
     Source tinted(const std::shared_ptr<Texture>& owner, const Texture& tex, Color c, int x, int y, int w,
                   int h);
     void drawBand(int index);
+    void drawImage(cairo_t* cr, Band& band, const Prepared& p);
+    void drawText(cairo_t* cr, Band& band, const Prepared& p);
     BandSource& bandSource(Band& band, const Source& s);
     void endFrame();
 };
@@ -234,8 +246,31 @@ bool Rasterizer::Impl::toDevice(Vec3 p, DrawSpace space, float& x, float& y, flo
     return s.z >= camera.nearClip;
 }
 
-// Maps the layout rect (0..w, 0..h, top-down) onto the quad: exact for any plane facing the camera.
-bool Rasterizer::Impl::quadAffine(const Quad& quad, float w, float h, Prepared& p) const {
+namespace {
+
+// The affine taking three layout points to three device points.
+bool affineFrom3(const float lx[3], const float ly[3], const float dx[3], const float dy[3],
+                 cairo_matrix_t& m) {
+    double e1x = lx[1] - lx[0], e1y = ly[1] - ly[0], e2x = lx[2] - lx[0], e2y = ly[2] - ly[0];
+    double det = e1x * e2y - e2x * e1y;
+    if (std::fabs(det) < 1e-12) return false;
+    double f1x = dx[1] - dx[0], f1y = dy[1] - dy[0], f2x = dx[2] - dx[0], f2y = dy[2] - dy[0];
+    // [f1 f2] * inverse([e1 e2])
+    double ixx = e2y / det, ixy = -e2x / det, iyx = -e1y / det, iyy = e1x / det;
+    m.xx = f1x * ixx + f2x * iyx;
+    m.xy = f1x * ixy + f2x * iyy;
+    m.yx = f1y * ixx + f2y * iyx;
+    m.yy = f1y * ixy + f2y * iyy;
+    m.x0 = dx[0] - (m.xx * lx[0] + m.xy * ly[0]);
+    m.y0 = dy[0] - (m.yx * lx[0] + m.yy * ly[0]);
+    return true;
+}
+
+}  // namespace
+
+// Maps the layout rect (0..w, 0..h, top-down) onto the quad: one affine, exact for any plane facing the
+// camera; a plane seen at a slant gets a triangle mesh so perspective foreshortening is followed.
+bool Rasterizer::Impl::quadAffine(const Quad& quad, float w, float h, Prepared& p) {
     float x[4], y[4], z;
     for (int i = 0; i < 4; ++i)
         if (!toDevice(quad.corner(i), quad.space, x[i], y[i], z)) return false;
@@ -245,6 +280,47 @@ bool Rasterizer::Impl::quadAffine(const Quad& quad, float w, float h, Prepared& 
                       x[1], y[1]);
     p.minY = std::min({y[0], y[1], y[2], y[3]});
     p.maxY = std::max({y[0], y[1], y[2], y[3]});
+    for (int i = 0; i < 4; ++i) {
+        p.devX[i] = x[i];
+        p.devY[i] = y[i];
+    }
+    p.triCount = 0;
+    // How far the real fourth corner is from where the single affine puts it.
+    float err = std::hypot(x[3] - (x[0] + x[2] - x[1]), y[3] - (y[0] + y[2] - y[1]));
+    if (quad.space != DrawSpace::World || err < 0.25f) return true;
+    int n = std::clamp(int(std::ceil(std::sqrt(err))), 2, 12);
+    Vec3 tl = quad.corner(1), tr = quad.corner(2), bl = quad.corner(0), br = quad.corner(3);
+    auto worldAt = [&](float s, float t) {
+        Vec3 top = tl + (tr - tl) * s, bottom = bl + (br - bl) * s;
+        return top + (bottom - top) * t;
+    };
+    p.triFirst = uint32_t(tris.size());
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            float s0 = float(i) / n, s1 = float(i + 1) / n, t0 = float(j) / n, t1 = float(j + 1) / n;
+            float gx[4], gy[4], gz;
+            Vec2 lay[4] = {{s0 * w, t0 * h}, {s1 * w, t0 * h}, {s1 * w, t1 * h}, {s0 * w, t1 * h}};
+            Vec3 wp[4] = {worldAt(s0, t0), worldAt(s1, t0), worldAt(s1, t1), worldAt(s0, t1)};
+            bool ok = true;
+            for (int k = 0; k < 4; ++k) ok = ok && toDevice(wp[k], DrawSpace::World, gx[k], gy[k], gz);
+            if (!ok) continue;
+            for (int half = 0; half < 2; ++half) {
+                static constexpr int kIdx[2][3] = {{0, 1, 3}, {1, 2, 3}};
+                Tri t;
+                float dx[3], dy[3];
+                for (int k = 0; k < 3; ++k) {
+                    t.lx[k] = lay[kIdx[half][k]].x;
+                    t.ly[k] = lay[kIdx[half][k]].y;
+                    dx[k] = gx[kIdx[half][k]];
+                    dy[k] = gy[kIdx[half][k]];
+                }
+                if (!affineFrom3(t.lx, t.ly, dx, dy, t.m)) continue;
+                t.minY = std::min({dy[0], dy[1], dy[2]});
+                t.maxY = std::max({dy[0], dy[1], dy[2]});
+                tris.push_back(t);
+            }
+        }
+    p.triCount = uint32_t(tris.size()) - p.triFirst;
     return true;
 }
 
@@ -611,6 +687,54 @@ void addSegment(cairo_t* cr, const Projected& a, const Projected& b) {
 
 }  // namespace
 
+void Rasterizer::Impl::drawImage(cairo_t* cr, Band& band, const Prepared& p) {
+    if (p.fill) fillClip(cr, p);
+    if (!p.source.data) {
+        cairo_set_source_rgba(cr, p.color.r, p.color.g, p.color.b, p.color.a);
+        cairo_rectangle(cr, p.fx, p.fy, p.fw, p.fh);
+        cairo_fill(cr);
+        return;
+    }
+    BandSource& bs = bandSource(band, p.source);
+    cairo_pattern_set_extend(bs.pattern.get(), CAIRO_EXTEND_PAD);
+    float alpha = clamp01(p.color.a);
+    for (uint32_t i = 0; i < p.pieceCount; ++i) {
+        const Piece& pc = pieces[p.pieceFirst + i];
+        cairo_matrix_t pm;
+        double kx = pc.sw / pc.dw, ky = pc.sh / pc.dh;
+        cairo_matrix_init(&pm, kx, 0, 0, ky, pc.sx - pc.dx * kx, pc.sy - pc.dy * ky);
+        cairo_pattern_set_matrix(bs.pattern.get(), &pm);
+        cairo_set_source(cr, bs.pattern.get());
+        cairo_rectangle(cr, pc.dx, pc.dy, pc.dw, pc.dh);
+        if (alpha >= 1) {
+            cairo_fill(cr);
+        } else {
+            cairo_save(cr);
+            cairo_clip(cr);
+            cairo_paint_with_alpha(cr, alpha);
+            cairo_restore(cr);
+        }
+    }
+}
+
+void Rasterizer::Impl::drawText(cairo_t* cr, Band& band, const Prepared& p) {
+    const DrawItem& item = *p.item;
+    if (item.clipOverflow) {
+        cairo_rectangle(cr, 0, 0, item.image.layoutSize.x, item.image.layoutSize.y);
+        cairo_clip(cr);
+    }
+    double inv = 1.0 / p.placement.scale;
+    cairo_scale(cr, inv, inv);
+    cairo_translate(cr, p.placement.x, p.placement.y);
+    BandSource& bs = bandSource(band, p.source);
+    cairo_pattern_set_extend(bs.pattern.get(), CAIRO_EXTEND_NONE);
+    cairo_matrix_t identity;
+    cairo_matrix_init_identity(&identity);
+    cairo_pattern_set_matrix(bs.pattern.get(), &identity);
+    cairo_set_source_rgba(cr, p.color.r, p.color.g, p.color.b, p.color.a);
+    cairo_mask(cr, bs.pattern.get());
+}
+
 void Rasterizer::Impl::drawBand(int index) {
     Band& band = bands[index];
     cairo_t* cr = band.cr.get();
@@ -635,55 +759,45 @@ void Rasterizer::Impl::drawBand(int index) {
         cairo_matrix_t m = p.affine;
         m.y0 -= top;
         switch (p.op) {
-            case Op::Image: {
-                cairo_set_matrix(cr, &m);
-                if (p.fill) fillClip(cr, p);
-                if (!p.source.data) {
-                    cairo_set_source_rgba(cr, p.color.r, p.color.g, p.color.b, p.color.a);
-                    cairo_rectangle(cr, p.fx, p.fy, p.fw, p.fh);
-                    cairo_fill(cr);
-                } else {
-                    BandSource& bs = bandSource(band, p.source);
-                    cairo_pattern_set_extend(bs.pattern.get(), CAIRO_EXTEND_PAD);
-                    float alpha = clamp01(p.color.a);
-                    for (uint32_t i = 0; i < p.pieceCount; ++i) {
-                        const Piece& pc = pieces[p.pieceFirst + i];
-                        cairo_matrix_t pm;
-                        double kx = pc.sw / pc.dw, ky = pc.sh / pc.dh;
-                        cairo_matrix_init(&pm, kx, 0, 0, ky, pc.sx - pc.dx * kx, pc.sy - pc.dy * ky);
-                        cairo_pattern_set_matrix(bs.pattern.get(), &pm);
-                        cairo_set_source(cr, bs.pattern.get());
-                        cairo_rectangle(cr, pc.dx, pc.dy, pc.dw, pc.dh);
-                        if (alpha >= 1) {
-                            cairo_fill(cr);
-                        } else {
-                            cairo_save(cr);
-                            cairo_clip(cr);
-                            cairo_paint_with_alpha(cr, alpha);
-                            cairo_restore(cr);
-                        }
-                    }
-                }
-                cairo_reset_clip(cr);
-                break;
-            }
+            case Op::Image:
             case Op::Text: {
-                cairo_set_matrix(cr, &m);
-                const DrawItem& item = *p.item;
-                if (item.clipOverflow) {
-                    cairo_rectangle(cr, 0, 0, item.image.layoutSize.x, item.image.layoutSize.y);
-                    cairo_clip(cr);
+                if (p.triCount == 0) {
+                    cairo_set_matrix(cr, &m);
+                    if (p.op == Op::Image)
+                        drawImage(cr, band, p);
+                    else
+                        drawText(cr, band, p);
+                    cairo_reset_clip(cr);
+                    break;
                 }
-                double inv = 1.0 / p.placement.scale;
-                cairo_scale(cr, inv, inv);
-                cairo_translate(cr, p.placement.x, p.placement.y);
-                BandSource& bs = bandSource(band, p.source);
-                cairo_pattern_set_extend(bs.pattern.get(), CAIRO_EXTEND_NONE);
-                cairo_matrix_t identity;
-                cairo_matrix_init_identity(&identity);
-                cairo_pattern_set_matrix(bs.pattern.get(), &identity);
-                cairo_set_source_rgba(cr, p.color.r, p.color.g, p.color.b, p.color.a);
-                cairo_mask(cr, bs.pattern.get());
+                // Outer edges antialiased by the quad's outline; inner triangle edges cut hard, so each
+                // pixel belongs to exactly one triangle and no seam shows.
+                cairo_identity_matrix(cr);
+                cairo_translate(cr, 0, -top);
+                cairo_move_to(cr, p.devX[0], p.devY[0]);
+                for (int i = 1; i < 4; ++i) cairo_line_to(cr, p.devX[i], p.devY[i]);
+                cairo_close_path(cr);
+                cairo_clip(cr);
+                for (uint32_t i = 0; i < p.triCount; ++i) {
+                    const Tri& t = tris[p.triFirst + i];
+                    if (t.maxY < top - 1 || t.minY > bottom + 1) continue;
+                    cairo_save(cr);
+                    cairo_matrix_t tm = t.m;
+                    tm.y0 -= top;
+                    cairo_set_matrix(cr, &tm);
+                    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+                    cairo_move_to(cr, t.lx[0], t.ly[0]);
+                    cairo_line_to(cr, t.lx[1], t.ly[1]);
+                    cairo_line_to(cr, t.lx[2], t.ly[2]);
+                    cairo_close_path(cr);
+                    cairo_clip(cr);
+                    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+                    if (p.op == Op::Image)
+                        drawImage(cr, band, p);
+                    else
+                        drawText(cr, band, p);
+                    cairo_restore(cr);
+                }
                 cairo_reset_clip(cr);
                 break;
             }
@@ -758,6 +872,7 @@ void Rasterizer::Impl::frameRender(const DisplayList& l, RenderTarget& target) {
     prepared.clear();
     pieces.clear();
     projected.clear();
+    tris.clear();
     order.clear();
     distances.clear();
     for (const DrawItem& item : items) {
