@@ -222,6 +222,13 @@ private:
             if (!o["id"].is_string()) fail(file, path + ".id", "expected a text");
             std::string id = o["id"].get<std::string>();
             if (!ids_.emplace(id, &node).second) fail(file, path + ".id", "the id \"" + id + "\" is used twice");
+            // A template copy's ids are scoped ("~3/name"); outside it the plain name still finds
+            // the object as long as only one copy defines it.
+            if (id[0] == '~') {
+                std::string plain = id.substr(id.find('/') + 1);
+                auto [it, added] = aliases_.emplace(plain, &node);
+                if (!added && it->second != &node) it->second = nullptr;
+            }
         }
         if (o.contains("tag")) node.tag = o["tag"].get<std::string>();
         if (o.contains("active")) {
@@ -349,11 +356,18 @@ private:
             if (!node) return nullptr;
         } else {
             auto it = ids_.find(id);
-            if (it == ids_.end()) {
+            if (it != ids_.end()) {
+                node = it->second;
+            } else if (auto alias = aliases_.find(id); alias != aliases_.end()) {
+                node = alias->second;
+                if (!node) {
+                    error = "the id \"" + id + "\" is defined in several template copies";
+                    return nullptr;
+                }
+            } else {
                 error = "unknown id \"" + id + "\"";
                 return nullptr;
             }
-            node = it->second;
         }
         if (type.empty()) return node;
         if (!ClassRegistry::find(type)) {
@@ -384,6 +398,7 @@ public:
 private:
     Scene& templates_;
     std::map<std::string, Node*> ids_;
+    std::map<std::string, Node*> aliases_;  // nullptr: ambiguous
     std::vector<std::function<void()>> deferred_;
 };
 
