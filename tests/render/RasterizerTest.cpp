@@ -1,8 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
+#include <atomic>
+#include <new>
+
 #include "platform/render/Rasterizer.h"
+
+// Counts every C++ allocation, to check that steady-state frames make none.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+static std::atomic<long> gAllocations{0};
+void* operator new(std::size_t n) {
+    ++gAllocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 using namespace qelt;
 
@@ -213,18 +233,16 @@ TEST(Rasterizer, ThickTranslucentLineCoversEvenlyWithRoundJoins) {
     EXPECT_EQ(target.pixel(30, 60), kBlack);
 }
 
-TEST(Rasterizer, OneThreadAndAllThreadsGiveIdenticalPixels) {
-    CameraView cam;
-    cam.position = {0, 1, -10};
-    cam.clearColor = {0.1f, 0.2f, 0.3f, 1};
-    DisplayList list;
+// A frame with one of everything: picture, slanted radial fill, wave line, particles, sphere, text.
+void buildBusyList(DisplayList& list) {
+    list.clear();
     ImageDraw bg;
     bg.quad = Quad::screen({0, 0, 360, 640});
     bg.texture = quadrantTexture(64);
     bg.preserveAspect = true;
     list.addImage(bg);
     ImageDraw radial;
-    radial.quad = Quad::worldRect({0, 1, 0}, {3, 3});
+    radial.quad = Quad::worldRect({0, 1, 0}, {3, 3}, Quat::fromEuler({0, 40, 0}));
     radial.sprite = Sprite::fromTexture(quadrantTexture(32));
     radial.type = ImageType::Filled;
     radial.fillMethod = FillMethod::Radial360;
@@ -247,7 +265,14 @@ TEST(Rasterizer, OneThreadAndAllThreadsGiveIdenticalPixels) {
     style.align = TextAlign::Center;
     style.vAlign = TextVAlign::Middle;
     list.addText({20, 300, 320, 120}, "Happy Birthday जय श्री राम", style);
+}
 
+TEST(Rasterizer, OneThreadAndAllThreadsGiveIdenticalPixels) {
+    CameraView cam;
+    cam.position = {0, 1, -10};
+    cam.clearColor = {0.1f, 0.2f, 0.3f, 1};
+    DisplayList list;
+    buildBusyList(list);
     RenderTarget one(360, 640), two(360, 640), all(360, 640);
     Rasterizer r(1);
     r.render(list, cam, one);
@@ -298,4 +323,45 @@ TEST(Rasterizer, SlantedPlaneFollowsPerspectiveWithoutSeams) {
         }
     EXPECT_EQ(bad, 0);
     expectColor(target, int(cam.worldToScreen({0, 7, 0}).x), int(cam.worldToScreen({0, 7, 0}).y), kBlack, 0);
+}
+
+TEST(Rasterizer, ShrunkPictureAveragesItsPixels) {
+    // A one-pixel checkerboard drawn eight times smaller reads as even grey, not as a moire of black and
+    // white.
+    auto tex = Texture::create(256, 256);
+    std::vector<Color32> px(256 * 256);
+    for (int i = 0; i < 256 * 256; ++i) px[i] = ((i % 256 + i / 256) % 2) ? kWhite : kBlack;
+    tex->setPixels32(px);
+    DisplayList list;
+    ImageDraw d;
+    d.quad = Quad::screen({0, 0, 37, 37});
+    d.texture = tex;
+    list.addImage(d);
+    RenderTarget target(37, 37);
+    Rasterizer r(1);
+    r.renderScreen(list, target, Color::black());
+    int lo = 255, hi = 0;
+    for (int y = 2; y < 35; ++y)
+        for (int x = 2; x < 35; ++x) {
+            lo = std::min<int>(lo, target.pixel(x, y).r);
+            hi = std::max<int>(hi, target.pixel(x, y).r);
+        }
+    EXPECT_GE(lo, 118);
+    EXPECT_LE(hi, 138);
+}
+
+TEST(Rasterizer, SteadyFramesAllocateNothing) {
+    CameraView cam;
+    cam.position = {0, 1, -10};
+    DisplayList list;
+    RenderTarget target(360, 640);
+    Rasterizer r(2);
+    for (int i = 0; i < 3; ++i) {
+        buildBusyList(list);
+        r.render(list, cam, target);
+    }
+    buildBusyList(list);
+    long before = gAllocations.load();
+    r.render(list, cam, target);
+    EXPECT_EQ(gAllocations.load() - before, 0);
 }

@@ -109,6 +109,38 @@ struct TintEntry {
     uint64_t lastUsed = 0;
 };
 
+// Halved copies of a picture drawn small, so shrinking it averages pixels instead of skipping them.
+struct MipEntry {
+    std::weak_ptr<Texture> owner;
+    uint64_t version = 0;
+    std::vector<std::shared_ptr<Texture>> levels;  // kept across versions so a video reuses its buffers
+    int valid = 0;
+    uint64_t lastUsed = 0;
+};
+
+void halve(const Texture& src, Texture& dst) {
+    int w = std::max(1, src.width() / 2), h = std::max(1, src.height() / 2);
+    if (dst.width() != w || dst.height() != h) dst.reinitialize(w, h);
+    int sw = src.width(), sh = src.height();
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* r0 = src.argb() + size_t(std::min(2 * y, sh - 1)) * sw;
+        const uint32_t* r1 = src.argb() + size_t(std::min(2 * y + 1, sh - 1)) * sw;
+        uint32_t* out = dst.argb() + size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            int x0 = std::min(2 * x, sw - 1), x1 = std::min(2 * x + 1, sw - 1);
+            uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
+            uint32_t v = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                uint32_t sum =
+                    ((a >> shift) & 255) + ((b >> shift) & 255) + ((c >> shift) & 255) + ((d >> shift) & 255);
+                v |= ((sum + 2) / 4) << shift;
+            }
+            out[x] = v;
+        }
+    }
+    dst.markChanged();
+}
+
 struct TextEntry {
     Texture mask{1, 1};
     TextMaskPlacement placement;
@@ -186,6 +218,7 @@ struct Rasterizer::Impl {
 
     std::unordered_map<TintKey, TintEntry, TintHash> tints;
     std::unordered_map<std::string, TextEntry> texts;
+    std::unordered_map<const uint32_t*, MipEntry> mips;
     std::string textKey;
     std::shared_ptr<Texture> softSpot = makeSoftSpot();
     std::shared_ptr<Texture> ball = makeBall();
@@ -202,6 +235,7 @@ struct Rasterizer::Impl {
     void prepareParticles(const DrawItem& item, Prepared& p);
     void prepareSphere(const DrawItem& item, Prepared& p);
     bool quadAffine(const Quad& quad, float w, float h, Prepared& p);
+    std::shared_ptr<Texture> mipLevel(const std::shared_ptr<Texture>& tex, int level);
     Source tinted(const std::shared_ptr<Texture>& owner, const Texture& tex, Color c, int x, int y, int w,
                   int h);
     void drawBand(int index);
@@ -324,6 +358,22 @@ bool Rasterizer::Impl::quadAffine(const Quad& quad, float w, float h, Prepared& 
     return true;
 }
 
+std::shared_ptr<Texture> Rasterizer::Impl::mipLevel(const std::shared_ptr<Texture>& tex, int level) {
+    MipEntry& e = mips[tex->argb()];
+    if (e.owner.lock() != tex || e.version != tex->version()) {
+        e.owner = tex;
+        e.version = tex->version();
+        e.valid = 0;
+    }
+    e.lastUsed = frame;
+    while (e.valid < level) {
+        if (int(e.levels.size()) == e.valid) e.levels.push_back(Texture::create(1, 1));
+        halve(e.valid == 0 ? *tex : *e.levels[e.valid - 1], *e.levels[e.valid]);
+        ++e.valid;
+    }
+    return e.levels[level - 1];
+}
+
 Source Rasterizer::Impl::tinted(const std::shared_ptr<Texture>& owner, const Texture& tex, Color c, int x,
                                 int y, int w, int h) {
     uint32_t rgb = (uint32_t(to8(c.r)) << 16) | (uint32_t(to8(c.g)) << 8) | to8(c.b);
@@ -429,6 +479,22 @@ void Rasterizer::Impl::prepareImage(const DrawItem& item, Prepared& p) {
     p.color = d.color;
     p.fill = type == ImageType::Filled && amount < 1;
 
+    if (tex && type != ImageType::Sliced && !(sprite && sprite->isSvg()) && sw > 0 && sh > 0) {
+        float g = deviceScale * std::sqrt((p.fw / sw) * (p.fh / sh));
+        int level = 0;
+        for (int w2 = tex->width(), h2 = tex->height(); g < 0.5f && level < 8 && w2 >= 4 && h2 >= 4;
+             w2 /= 2, h2 /= 2, g *= 2)
+            ++level;
+        if (level > 0) {
+            auto lv = mipLevel(tex, level);
+            float kx = float(lv->width()) / tex->width(), ky = float(lv->height()) / tex->height();
+            sx *= kx;
+            sw *= kx;
+            sy *= ky;
+            sh *= ky;
+            tex = lv;
+        }
+    }
     if (tex) {
         Source src = Source::of(*tex);
         if (!isWhite(d.color)) {
@@ -859,6 +925,7 @@ void Rasterizer::Impl::drawBand(int index) {
 
 void Rasterizer::Impl::endFrame() {
     std::erase_if(tints, [&](const auto& kv) { return frame - kv.second.lastUsed > uint64_t(cacheFrames); });
+    std::erase_if(mips, [&](const auto& kv) { return frame - kv.second.lastUsed > uint64_t(cacheFrames); });
     std::erase_if(texts, [&](const auto& kv) { return frame - kv.second.lastUsed > uint64_t(cacheFrames); });
     SvgCache::shared().endFrame(cacheFrames);
 }
