@@ -29,7 +29,7 @@ struct FieldTraits<CameraClearFlags> : PlainFieldTraits<CameraClearFlags> {
 };
 
 class Camera : public Component {
-public:
+  public:
     float fieldOfView = 60;  // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;

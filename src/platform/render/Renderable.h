@@ -19,7 +19,7 @@ struct RenderContext {
 };
 
 class Renderable {
-public:
+  public:
     virtual ~Renderable() = default;
     // Adds what `ctx.camera` sees of this component (world items, or screen items over that camera).
     virtual void renderForCamera(RenderContext& ctx) { (void)ctx; }

@@ -25,7 +25,7 @@
 namespace qelt {
 
 class SceneRenderer {
-public:
+  public:
     // Run before collecting items (the UI lays its canvases out here).
     using PrepareHook = void (*)();
     // Adds screen items drawn over the overlay canvases (the immediate-mode GUI).
@@ -69,7 +69,7 @@ public:
     // Items of the last list built (tests).
     const DisplayList& lastList() const { return list_; }
 
-private:
+  private:
     void collect();
     void drawCamera(Camera& camera, RenderTarget& target, bool first);
 

@@ -1,0 +1,51 @@
+#include "platform/ui/Text.h"
+
+#include "platform/engine/ClassRegistry.h"
+#include "platform/render/TextLayout.h"
+
+namespace qelt {
+
+QELT_COMPONENT(Text, t) {
+    t.base<Graphic>();
+    t.field("text", &Text::text);
+    t.field("font", &Text::font);
+    t.field("fontSize", &Text::fontSize);
+    t.field("fontStyle", &Text::fontStyle);
+    t.field("alignment", &Text::alignment);
+    t.field("horizontalOverflow", &Text::horizontalOverflow);
+    t.field("verticalOverflow", &Text::verticalOverflow);
+    t.field("lineSpacing", &Text::lineSpacing);
+}
+
+const TextStyle& Text::style() const {
+    TextStyle& s = style_;
+    if (s.fontFamily != font) s.fontFamily = font;
+    s.pixelSize = float(fontSize);
+    s.bold = fontStyle == FontStyle::Bold || fontStyle == FontStyle::BoldAndItalic;
+    s.italic = fontStyle == FontStyle::Italic || fontStyle == FontStyle::BoldAndItalic;
+    s.color = drawColor();
+    int a = int(alignment);
+    s.align = a % 3 == 0 ? TextAlign::Left : a % 3 == 1 ? TextAlign::Center : TextAlign::Right;
+    s.vAlign = a / 3 == 0 ? TextVAlign::Top : a / 3 == 1 ? TextVAlign::Middle : TextVAlign::Bottom;
+    s.wrap = horizontalOverflow == HorizontalWrap::Wrap;
+    s.clipOverflow = verticalOverflow == VerticalWrap::Truncate;
+    s.lineSpacing = lineSpacing;
+    return s;
+}
+
+void Text::populate(UiDrawContext& ctx) {
+    if (text.empty()) return;
+    Rect r = rect();
+    Rect clip;
+    if (ctx.localClip(clip) &&
+        (r.xMax() <= clip.x || r.x >= clip.xMax() || r.yMax() <= clip.y || r.y >= clip.yMax()))
+        return;
+    ctx.list.addText(ctx.quad(r), {r.width, r.height}, text, style(), ctx.key);
+}
+
+Vec2 Text::preferredSize() const {
+    float limit = horizontalOverflow == HorizontalWrap::Wrap ? rect().width : 0;
+    return TextLayout::measure(text, style(), limit);
+}
+
+}  // namespace qelt

@@ -1,0 +1,59 @@
+#pragma once
+// A text in a UI rect, shaped by Pango (Devanagari and Latin alike), sizes in canvas units.
+//   { "type": "Text", "text": "जय श्री राम", "font": "Noto Sans", "fontSize": 40,
+//     "fontStyle": "Normal" | "Bold" | "Italic" | "BoldAndItalic", "color": "#ffffff",
+//     "alignment": "UpperLeft" ... "LowerRight", "horizontalOverflow": "Wrap" | "Overflow",
+//     "verticalOverflow": "Truncate" | "Overflow", "lineSpacing": 1 }
+#include <string>
+
+#include "platform/render/DisplayList.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/LayoutGroup.h"
+
+namespace qelt {
+
+enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
+template <>
+struct EnumNames<FontStyle> {
+    static constexpr std::array<std::pair<const char*, FontStyle>, 4> values{
+        {{"Normal", FontStyle::Normal},
+         {"Bold", FontStyle::Bold},
+         {"Italic", FontStyle::Italic},
+         {"BoldAndItalic", FontStyle::BoldAndItalic}}};
+};
+enum class HorizontalWrap { Wrap, Overflow };
+template <>
+struct EnumNames<HorizontalWrap> {
+    static constexpr std::array<std::pair<const char*, HorizontalWrap>, 2> values{
+        {{"Wrap", HorizontalWrap::Wrap}, {"Overflow", HorizontalWrap::Overflow}}};
+};
+enum class VerticalWrap { Truncate, Overflow };
+template <>
+struct EnumNames<VerticalWrap> {
+    static constexpr std::array<std::pair<const char*, VerticalWrap>, 2> values{
+        {{"Truncate", VerticalWrap::Truncate}, {"Overflow", VerticalWrap::Overflow}}};
+};
+
+class Text : public Graphic {
+  public:
+    std::string text;
+    std::string font = "DejaVu Sans";
+    int fontSize = 14;
+    FontStyle fontStyle = FontStyle::Normal;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    HorizontalWrap horizontalOverflow = HorizontalWrap::Wrap;
+    VerticalWrap verticalOverflow = VerticalWrap::Truncate;
+    float lineSpacing = 1;
+
+    // The style the render layer draws with (kept, so building it each frame allocates nothing).
+    const TextStyle& style() const;
+
+    void populate(UiDrawContext& ctx) override;
+    // Measured size: wrapped at the rect's width unless it overflows horizontally.
+    Vec2 preferredSize() const override;
+
+  private:
+    mutable TextStyle style_;
+};
+
+}  // namespace qelt
