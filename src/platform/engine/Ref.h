@@ -25,6 +25,10 @@ public:
         reset(object);
         return *this;
     }
+    Ref& operator=(std::nullptr_t) {
+        life_.reset();
+        return *this;
+    }
 
     // The object, or nullptr when unset or destroyed.
     T* get() const {

@@ -1,0 +1,23 @@
+#pragma once
+// One function per `qelt` subcommand, each in its own file; CommandLine.cpp wires them to CLI11.
+#include <functional>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace qelt {
+
+// Exit statuses shared by the commands.
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// The chosen command, set by its subcommand's callback and run once the whole line is parsed.
+using CommandRun = std::function<int()>;
+
+// `qelt run [--headless] ...`
+void addRunCommand(CLI::App& app, CommandRun& chosen);
+
+}  // namespace qelt

@@ -1,0 +1,54 @@
+#pragma once
+// Drives the real app headless on the fixed-step clock: the C++ face of `qelt run --headless`
+// scripts, used by tests, the exporter and the screenshot command.
+//   Harness h({.storage = dir});
+//   h.start();               // the "Splash" scene, as the app starts
+//   h.wait(3.5);             // seconds of app time, whole frames
+//   h.press("PlayButton");   // the tap a user would make on that object's button
+//   h.call("Uimanager.OnMusic_btn");
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qelt {
+
+struct HarnessOptions {
+    std::string storage;     // the phone's external storage: a folder (created if missing)
+    uint32_t seed = 1;       // the shared random generator's seed
+    float fps = 30;          // fixed-step frame rate
+    int width = 720;         // screen size in pixels
+    int height = 1280;
+    bool echoLog = false;    // also write log lines to the echo stream (stdout for the CLI)
+};
+
+class Harness {
+public:
+    explicit Harness(const HarnessOptions& options);
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    // Loads a scene by name now; throws SceneError (with file and JSON path) on a broken file.
+    void start(const std::string& scene = "Splash");
+    void frames(int count);
+    // Runs whole frames until `seconds` of app time have passed.
+    void wait(double seconds);
+    // Runs frames until `done` holds; false if `maxFrames` ran out first.
+    bool runUntil(const std::function<bool()>& done, int maxFrames);
+
+    // Each returns false, with one log line, when there is nothing to act on.
+    bool press(const std::string& objectName);
+    bool call(const std::string& typeAndOperation, const std::string& argument = {});
+    void keyBack();
+    bool type(const std::string& text);
+    bool screenshot(const std::string& pngPath);
+
+    std::vector<std::string> log() const;
+    const HarnessOptions& options() const { return options_; }
+
+private:
+    HarnessOptions options_;
+};
+
+}  // namespace qelt

@@ -1,0 +1,77 @@
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/desktop/Commands.h"
+#include "platform/desktop/Harness.h"
+#include "platform/desktop/ScriptRunner.h"
+#include "platform/engine/FieldTraits.h"
+
+namespace qelt {
+namespace {
+
+struct RunOptions {
+    bool headless = false;
+    std::string storage;
+    uint32_t seed = 1;
+    float fps = 30;
+    int frames = 300;
+    std::string script;
+};
+
+int runHeadless(const RunOptions& o) {
+    std::string scriptText;
+    if (!o.script.empty()) {
+        std::ifstream in(o.script);
+        if (!in) {
+            std::cerr << "qelt run: cannot read script: " << o.script << "\n";
+            return kExitUsage;
+        }
+        std::stringstream ss;
+        ss << in.rdbuf();
+        scriptText = ss.str();
+        std::string error;
+        if (!checkScript(scriptText, error)) {
+            std::cerr << "qelt run: " << error << "\n";
+            return kExitUsage;
+        }
+    }
+    HarnessOptions ho;
+    ho.storage = o.storage.empty() ? std::string(std::getenv("HOME") ? std::getenv("HOME") : ".") : o.storage;
+    ho.seed = o.seed;
+    ho.fps = o.fps;
+    ho.echoLog = true;
+    Harness h(ho);
+    try {
+        h.start("Splash");
+    } catch (const SceneError& e) {
+        std::cerr << "qelt run: broken scene: " << e.what() << "\n";
+        return kExitFailure;
+    }
+    std::string error;
+    if (!scriptText.empty()) runScript(h, scriptText, error);
+    h.frames(o.frames);
+    return kExitOk;
+}
+
+}  // namespace
+
+void addRunCommand(CLI::App& app, CommandRun& chosen) {
+    auto options = std::make_shared<RunOptions>();
+    CLI::App* run = app.add_subcommand("run", "Run the app (in a window, or headless with --headless)");
+    run->add_flag("--headless", options->headless, "No window: fixed-step clock, log to stdout");
+    run->add_option("--storage", options->storage, "Folder that stands for the phone's storage (default $HOME)");
+    run->add_option("--seed", options->seed, "Seed of the shared random generator");
+    run->add_option("--fps", options->fps, "Fixed-step frame rate")->check(CLI::Range(1.0f, 240.0f));
+    run->add_option("--frames", options->frames, "Frames to run after the script")->check(CLI::NonNegativeNumber);
+    run->add_option("--script", options->script, "Steps to run: wait, frames, press, call, key back, type, screenshot");
+    run->callback([options, &chosen] {
+        if (!options->headless) throw CLI::ValidationError("run", "the window app is `qelt` alone; add --headless");
+        chosen = [options] { return runHeadless(*options); };
+    });
+}
+
+}  // namespace qelt

@@ -1,0 +1,94 @@
+#include "platform/desktop/ScriptRunner.h"
+
+#include <charconv>
+#include <sstream>
+
+#include "platform/desktop/Harness.h"
+
+namespace qelt {
+namespace {
+
+struct Step {
+    std::string verb;
+    std::string rest;
+    double number = 0;
+};
+
+bool parseNumber(const std::string& text, double& out) {
+    auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size() && out >= 0;
+}
+
+bool parseLine(const std::string& raw, int lineNo, Step& step, std::string& error) {
+    std::string line = raw;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    size_t space = line.find(' ');
+    step.verb = line.substr(0, space);
+    step.rest = space == std::string::npos ? "" : line.substr(space + 1);
+    auto bad = [&](const std::string& why) {
+        error = "script line " + std::to_string(lineNo) + ": " + why + ": " + raw;
+        return false;
+    };
+    if (step.verb == "wait" || step.verb == "frames") {
+        if (!parseNumber(step.rest, step.number)) return bad("expected a number");
+        return true;
+    }
+    if (step.verb == "press" || step.verb == "call" || step.verb == "screenshot") {
+        if (step.rest.empty()) return bad("missing its argument");
+        if (step.verb == "call" && step.rest.substr(0, step.rest.find(' ')).find('.') == std::string::npos)
+            return bad("expected TYPE.OPERATION");
+        return true;
+    }
+    if (step.verb == "key") {
+        if (step.rest != "back") return bad("only \"key back\" is known");
+        return true;
+    }
+    if (step.verb == "type") return true;
+    return bad("unknown step \"" + step.verb + "\"");
+}
+
+template <class F>
+bool forEachStep(const std::string& text, std::string& error, F&& fn) {
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (line.find_first_not_of(" \t\r") == std::string::npos || line[line.find_first_not_of(" \t")] == '#')
+            continue;
+        Step step;
+        if (!parseLine(line, lineNo, step, error)) return false;
+        fn(step);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool checkScript(const std::string& scriptText, std::string& error) {
+    return forEachStep(scriptText, error, [](const Step&) {});
+}
+
+bool runScript(Harness& h, const std::string& scriptText, std::string& error) {
+    if (!checkScript(scriptText, error)) return false;
+    return forEachStep(scriptText, error, [&h](const Step& s) {
+        if (s.verb == "wait") {
+            h.wait(s.number);
+        } else if (s.verb == "frames") {
+            h.frames(static_cast<int>(s.number));
+        } else if (s.verb == "press") {
+            h.press(s.rest);
+        } else if (s.verb == "call") {
+            size_t space = s.rest.find(' ');
+            h.call(s.rest.substr(0, space), space == std::string::npos ? "" : s.rest.substr(space + 1));
+        } else if (s.verb == "key") {
+            h.keyBack();
+        } else if (s.verb == "type") {
+            h.type(s.rest);
+        } else if (s.verb == "screenshot") {
+            h.screenshot(s.rest);
+        }
+    });
+}
+
+}  // namespace qelt

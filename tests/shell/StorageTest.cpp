@@ -1,0 +1,112 @@
+#include <fstream>
+
+#include "ShellFixture.h"
+#include "platform/android/Permissions.h"
+#include "platform/engine/Application.h"
+#include "shell/StorageLocations.h"
+#include "shell/Uimanager.h"
+
+namespace qelt::test {
+
+TEST(StorageRoot, RuleCutsAtTheFirstAndroidAsPlainText) {
+    struct Case {
+        const char* dataPath;
+        const char* root;
+    };
+    const Case cases[] = {
+        {"/storage/emulated/0/Android/data/com.corvatel.qelt/files", "/storage/emulated/0"},
+        {"/home/a/files", "/home/a/files"},
+        {"C:\\Users\\a\\files", "C:/Users/a/files"},
+        {"/mnt/Androids/x/Android/data/y", "/mnt"},  // matched inside a longer name too
+        {"/mnt/android/data/y", "/mnt/android/data/y"},
+        {"/Android/data/y", ""},
+        {"/a\\b/Android/data", "/a/b"},
+        {"", ""},
+    };
+    for (auto& c : cases) EXPECT_EQ(storageRootFrom(c.dataPath), c.root) << c.dataPath;
+}
+
+TEST_F(AppTest, AppFolderAlreadyThereIsKeptWithoutDone) {
+    std::filesystem::create_directories(storage / "Corvatel_qelt");
+    Harness& h = app();
+    h.start("Main Scean");
+    h.frames(1);
+    EXPECT_FALSE(Log::contains("DONE"));
+    EXPECT_EQ(Uimanager::instance().VideoStoragePath, (storage / "Corvatel_qelt").string());
+}
+
+TEST_F(AppTest, AppFolderThatCannotBeMadeStopsTheStepWithALogLine) {
+    // A file where the folder should be: creating it fails, as before storage access on a phone.
+    { std::ofstream(storage / "Corvatel_qelt") << "not a folder"; }
+    Harness& h = app();
+    h.start("Main Scean");
+    h.frames(1);
+    EXPECT_FALSE(Log::contains("DONE"));
+    EXPECT_TRUE(Log::contains("cannot create the app folder"));
+    EXPECT_TRUE(Uimanager::instance().VideoStoragePath.empty());
+}
+
+TEST_F(AppTest, PermissionPollAsksReadFirstThenWriteAtALaterPoll) {
+    struct Case {
+        bool read, write;
+        int seconds;
+        int readRequests, writeRequests;
+        bool polling;  // still polling at the end
+    };
+    const Case cases[] = {
+        {true, true, 20, 0, 0, false},    // both granted: the first poll ends the polling
+        {false, false, 12, 3, 0, true},   // polls at 0, 5 and 10 s ask for read each time
+        {true, false, 12, 0, 3, true},    // read granted, write refused: write every 5 s
+    };
+    for (auto& c : cases) {
+        Harness& h = app();
+        Permissions::setGranted(Permissions::kReadExternalStorage, c.read);
+        Permissions::setGranted(Permissions::kWriteExternalStorage, c.write);
+        h.start("Main Scean");
+        h.wait(c.seconds);
+        EXPECT_EQ(Permissions::requestCount(Permissions::kReadExternalStorage), c.readRequests);
+        EXPECT_EQ(Permissions::requestCount(Permissions::kWriteExternalStorage), c.writeRequests);
+        // Granting everything now: the next poll ends the polling and nothing more is asked.
+        Permissions::setGranted(Permissions::kReadExternalStorage, true);
+        Permissions::setGranted(Permissions::kWriteExternalStorage, true);
+        h.wait(10);
+        int before = Permissions::requestCount(Permissions::kReadExternalStorage) +
+                     Permissions::requestCount(Permissions::kWriteExternalStorage);
+        Permissions::setGranted(Permissions::kWriteExternalStorage, false);
+        h.wait(10);
+        int after = Permissions::requestCount(Permissions::kReadExternalStorage) +
+                    Permissions::requestCount(Permissions::kWriteExternalStorage);
+        EXPECT_EQ(before, after) << "polling should have stopped";
+    }
+}
+
+TEST_F(AppTest, ReadThenWriteSequenceAcrossPolls) {
+    Harness& h = app();
+    Permissions::setGranted(Permissions::kReadExternalStorage, false);
+    Permissions::setGranted(Permissions::kWriteExternalStorage, false);
+    h.start("Main Scean");
+    h.frames(2);  // the first poll runs at the first timed-call step after the start step
+    EXPECT_EQ(Permissions::requestCount(Permissions::kReadExternalStorage), 1);
+    Permissions::setGranted(Permissions::kReadExternalStorage, true);  // the user allowed reading
+    h.wait(5);
+    EXPECT_EQ(Permissions::requestCount(Permissions::kWriteExternalStorage), 1);
+    Permissions::setGranted(Permissions::kWriteExternalStorage, true);
+    h.wait(5);
+    h.wait(20);
+    EXPECT_EQ(Permissions::requestCount(Permissions::kWriteExternalStorage), 1);
+    EXPECT_EQ(Permissions::requestCount(Permissions::kReadExternalStorage), 1);
+}
+
+TEST_F(AppTest, RateAndPrivacyOpenTheirAddresses) {
+    Harness& h = app();
+    h.start("Main Scean");
+    h.frames(1);
+    h.press("RateButton");
+    h.press("PrivacyButton");
+    auto opened = Application::openedUrls();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], Application::settings().storeHost + "/store/apps/details?id=" + Application::identifier());
+    EXPECT_EQ(opened[1], Application::settings().privacyPolicyUrl);
+}
+
+}  // namespace qelt::test
