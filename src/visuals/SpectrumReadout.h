@@ -1,0 +1,39 @@
+#pragma once
+// The sampling convention of the audio-reactive components: each component owns one readout and asks
+// it once per frame for a fresh copy of what it analyses. The copy lives in the readout's own buffer,
+// which is sized on the first read of a count and reused after that, so steady frames allocate nothing.
+//   audible(VisualizerSimples)         everything audible, output channel 0, rectangular window
+//   audible(64, BlackmanHarris)        the same mix through a Blackman-Harris window
+//   taggedPlayer(8192)                 the player on the node tagged "Audio", channel 0
+//   taggedPlayerSamples(qSamples)      that player's last output samples, channel 0, oldest first
+// Magnitudes are linear (bin k = |X_k| x 2 / sum(window)); music reads about 0.001 to 0.2.
+#include <span>
+#include <vector>
+
+#include "platform/audio/SpectrumAnalyzer.h"
+#include "platform/engine/Ref.h"
+
+namespace qelt {
+
+class AudioSource;
+
+class SpectrumReadout {
+  public:
+    // `bins` magnitudes of the listener's mix (zeros for a count that is not a power of two from 64 to
+    // 8192; empty for a count below 1). Valid until the next read from this readout.
+    std::span<const float> audible(int bins, FftWindow window = FftWindow::Rectangular);
+    // `bins` magnitudes of the tagged player alone. Throws MissingReference without such a player.
+    std::span<const float> taggedPlayer(int bins);
+    // The tagged player's last `count` output samples (1..16384).
+    std::span<const float> taggedPlayerSamples(int count);
+
+    // The player on the first active node tagged "Audio" (looked up again only once it is gone).
+    AudioSource& taggedSource();
+
+  private:
+    std::span<float> buffer(int count);
+    std::vector<float> buffer_;
+    Ref<AudioSource> tagged_;
+};
+
+}  // namespace qelt
