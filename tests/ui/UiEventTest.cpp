@@ -40,8 +40,10 @@ TEST(UiEvents, TheTopmostRunningTargetTakesTheClick) {
         {"later sibling is on top", [](Node&) {}, 0, 1},
         {"inactive top lets the one below take it", [](Node& n) { n.setActive(false); }, 1, 0},
         {"disabled image is not hit", [](Node& n) { n.getComponent<Image>()->setEnabled(false); }, 1, 0},
-        {"raycastTarget false is not hit", [](Node& n) { n.getComponent<Image>()->raycastTarget = false; }, 1, 0},
-        {"non-interactable top still blocks", [](Node& n) { n.getComponent<Button>()->interactable = false; }, 0, 0},
+        {"raycastTarget false is not hit", [](Node& n) { n.getComponent<Image>()->raycastTarget = false; }, 1,
+         0},
+        {"non-interactable top still blocks", [](Node& n) { n.getComponent<Button>()->interactable = false; },
+         0, 0},
         {"disabled button still blocks", [](Node& n) { n.getComponent<Button>()->setEnabled(false); }, 0, 0},
     };
     for (const auto& c : cases) {

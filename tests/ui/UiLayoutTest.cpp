@@ -59,7 +59,10 @@ TEST(UiLayout, ScalerMatchesWidthOrHeightOfThePortraitReference) {
     struct Case {
         int w, h;
         float match, scale;
-    } cases[] = {{720, 1280, 0, 1}, {360, 640, 0, 0.5f}, {1080, 1280, 0, 1.5f}, {1080, 1280, 1, 1},
+    } cases[] = {{720, 1280, 0, 1},
+                 {360, 640, 0, 0.5f},
+                 {1080, 1280, 0, 1.5f},
+                 {1080, 1280, 1, 1},
                  {1440, 1280, 0.5f, std::sqrt(2.0f)}};
     for (auto c : cases) {
         freshEngine(c.w, c.h);
@@ -96,13 +99,17 @@ TEST(UiLayout, LayoutGroupsPlaceChildrenWithPaddingSpacingAndAlignment) {
              h->padding = {10, 0, 5, 0};
              h->spacing = 4;
          },
-         {-140, 75, 40, 20}, {-96, 65, 60, 30}, {-32, 85, 20, 10}},
+         {-140, 75, 40, 20},
+         {-96, 65, 60, 30},
+         {-32, 85, 20, 10}},
         {"horizontal, middle centre",
          [](Node& g) {
              auto* h = g.addComponent<HorizontalLayoutGroup>();
              h->childAlignment = TextAnchor::MiddleCenter;
          },
-         {-60, -10, 40, 20}, {-20, -15, 60, 30}, {40, -5, 20, 10}},
+         {-60, -10, 40, 20},
+         {-20, -15, 60, 30},
+         {40, -5, 20, 10}},
         {"horizontal, control and force-expand width and height",
          [](Node& g) {
              auto* h = g.addComponent<HorizontalLayoutGroup>();
@@ -110,21 +117,27 @@ TEST(UiLayout, LayoutGroupsPlaceChildrenWithPaddingSpacingAndAlignment) {
              h->childControlWidth = h->childControlHeight = true;
              h->childForceExpandWidth = h->childForceExpandHeight = true;
          },
-         {-150, -100, 90, 200}, {-45, -100, 90, 200}, {60, -100, 90, 200}},
+         {-150, -100, 90, 200},
+         {-45, -100, 90, 200},
+         {60, -100, 90, 200}},
         {"vertical, upper right, spacing",
          [](Node& g) {
              auto* v = g.addComponent<VerticalLayoutGroup>();
              v->spacing = 10;
              v->childAlignment = TextAnchor::UpperRight;
          },
-         {110, 80, 40, 20}, {90, 40, 60, 30}, {130, 20, 20, 10}},
+         {110, 80, 40, 20},
+         {90, 40, 60, 30},
+         {130, 20, 20, 10}},
         {"vertical, lower left, padding bottom",
          [](Node& g) {
              auto* v = g.addComponent<VerticalLayoutGroup>();
              v->padding = {0, 0, 0, 20};
              v->childAlignment = TextAnchor::LowerLeft;
          },
-         {-150, -40, 40, 20}, {-150, -70, 60, 30}, {-150, -80, 20, 10}},
+         {-150, -40, 40, 20},
+         {-150, -70, 60, 30},
+         {-150, -80, 20, 10}},
         {"grid, two columns, cells 50 x 40, spacing 10",
          [](Node& g) {
              auto* gr = g.addComponent<GridLayoutGroup>();
@@ -133,14 +146,18 @@ TEST(UiLayout, LayoutGroupsPlaceChildrenWithPaddingSpacingAndAlignment) {
              gr->constraint = GridConstraint::FixedColumnCount;
              gr->constraintCount = 2;
          },
-         {-150, 60, 50, 40}, {-90, 60, 50, 40}, {-150, 10, 50, 40}},
+         {-150, 60, 50, 40},
+         {-90, 60, 50, 40},
+         {-150, 10, 50, 40}},
         {"grid, flexible columns, centred block",
          [](Node& g) {
              auto* gr = g.addComponent<GridLayoutGroup>();
              gr->cellSize = {100, 100};
              gr->childAlignment = TextAnchor::MiddleCenter;
          },
-         {-150, -50, 100, 100}, {-50, -50, 100, 100}, {50, -50, 100, 100}},
+         {-150, -50, 100, 100},
+         {-50, -50, 100, 100},
+         {50, -50, 100, 100}},
     };
     for (const auto& c : cases) {
         freshEngine(400, 400);
@@ -158,7 +175,8 @@ TEST(UiLayout, RadialGroupPutsPivotsOnTheCircleAndTurnsThemOutwards) {
     freshEngine(400, 400);
     Canvas* canvas = makeCanvas("C");
     Node* g = uiChild(&canvas->node(), "Ring", {300, 300});
-    for (int i = 0; i < 4; ++i) uiChild(g, "Bar" + std::to_string(i), {10, 40}, {}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0});
+    for (int i = 0; i < 4; ++i)
+        uiChild(g, "Bar" + std::to_string(i), {10, 40}, {}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0});
     auto* r = g->addComponent<RadialLayoutGroup>();
     r->radius = 100;
     r->startAngle = 90;

@@ -1,0 +1,227 @@
+// What the UI looks like in pixels, through the SceneRenderer, with small tolerances.
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "platform/render/SceneRenderer.h"
+#include "platform/render/TextLayout.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+namespace qelt::test {
+namespace {
+
+void expectColor(Color32 got, Color32 want, const char* what, int tol = 6) {
+    EXPECT_NEAR(got.r, want.r, tol) << what;
+    EXPECT_NEAR(got.g, want.g, tol) << what;
+    EXPECT_NEAR(got.b, want.b, tol) << what;
+}
+
+constexpr Color32 kBlack{0, 0, 0, 255}, kWhite{255, 255, 255, 255}, kRed{255, 0, 0, 255},
+    kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
+
+struct Screenful {
+    SceneRenderer renderer{2};
+    RenderTarget target;
+    explicit Screenful(int w, int h) : target(w, h) {}
+    const RenderTarget& draw() {
+        renderer.renderScreen(target);
+        return target;
+    }
+};
+
+Image* image(Node* parent, Vec2 size, Vec2 pos, std::shared_ptr<Sprite> sprite, Color color) {
+    Node* n = uiChild(parent, "Image", size, pos);
+    auto* i = n->addComponent<Image>();
+    i->sprite = std::move(sprite);
+    i->color = color;
+    return i;
+}
+
+TEST(UiPixels, SpriteIsTintedByItsColour) {
+    freshEngine(100, 100);
+    Canvas* c = makeCanvas("C");
+    // Left half white, right half mid grey.
+    auto tex = Texture::create(2, 1);
+    tex->setPixels32(std::vector<Color32>{{255, 255, 255, 255}, {128, 128, 128, 255}});
+    image(&c->node(), {80, 40}, {}, Sprite::fromTexture(tex), {0, 1, 0, 1});
+    Screenful s(100, 100);
+    const RenderTarget& t = s.draw();
+    expectColor(t.pixel(20, 50), kGreen, "white part tinted green");
+    expectColor(t.pixel(80, 50), {0, 128, 0, 255}, "grey part tinted dark green", 10);
+    expectColor(t.pixel(50, 5), kBlack, "outside the rect");
+}
+
+TEST(UiPixels, FilledImageShowsItsFillAmount) {
+    struct Case {
+        float amount;
+        bool left, right;
+    } cases[] = {
+        {0, false, false}, {0.5f, true, false}, {1, true, true}, {-3, false, false}, {7, true, true}};
+    for (auto k : cases) {
+        freshEngine(100, 100);
+        Canvas* c = makeCanvas("C");
+        Image* i =
+            image(&c->node(), {80, 20}, {}, Sprite::fromTexture(solidTexture(8, 8, kWhite)), {1, 0, 0, 1});
+        i->imageType = ImageType::Filled;
+        i->fillMethod = FillMethod::Horizontal;
+        i->fillAmount = k.amount;
+        Screenful s(100, 100);
+        const RenderTarget& t = s.draw();
+        // The rect spans x 10..90; the left quarter at 30, the right quarter at 70.
+        expectColor(t.pixel(30, 50), k.left ? kRed : kBlack, ("left at " + std::to_string(k.amount)).c_str());
+        expectColor(t.pixel(70, 50), k.right ? kRed : kBlack,
+                    ("right at " + std::to_string(k.amount)).c_str());
+    }
+}
+
+TEST(UiPixels, SlicedImageKeepsItsBordersAndStretchesTheMiddle) {
+    freshEngine(100, 100);
+    Canvas* c = makeCanvas("C");
+    auto tex = Texture::create(30, 30);
+    std::vector<Color32> px(900, Color32{255, 0, 0, 255});
+    for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 20; ++x) px[y * 30 + x] = {0, 0, 255, 255};
+    tex->setPixels32(px);
+    auto sprite = Sprite::create(tex, {0, 0, 30, 30}, {0.5f, 0.5f}, 100, {10, 10, 10, 10});
+    Image* i = image(&c->node(), {80, 60}, {}, sprite, Color::white());
+    i->imageType = ImageType::Sliced;
+    Screenful s(100, 100);
+    const RenderTarget& t = s.draw();
+    // Rect x 10..90, y 20..80: borders are 10 pixels whatever the size.
+    expectColor(t.pixel(14, 50), kRed, "left border");
+    expectColor(t.pixel(86, 50), kRed, "right border");
+    expectColor(t.pixel(50, 75), kRed, "top border");
+    expectColor(t.pixel(50, 24), kRed, "bottom border");
+    expectColor(t.pixel(35, 50), kBlue, "middle, stretched");
+    expectColor(t.pixel(65, 40), kBlue, "middle, stretched");
+}
+
+TEST(UiPixels, PreserveAspectFitsThePictureInsideTheRect) {
+    for (bool preserve : {false, true}) {
+        freshEngine(100, 100);
+        Canvas* c = makeCanvas("C");
+        Image* i = image(&c->node(), {80, 80}, {}, Sprite::fromTexture(solidTexture(200, 100, kWhite)),
+                         Color::white());
+        i->preserveAspect = preserve;
+        Screenful s(100, 100);
+        const RenderTarget& t = s.draw();
+        expectColor(t.pixel(50, 50), kWhite, "centre");
+        // A 2:1 picture in an 80 x 80 rect fills y 30..70 only.
+        expectColor(t.pixel(50, 20), preserve ? kBlack : kWhite,
+                    preserve ? "above: kept aspect" : "above: stretched");
+        expectColor(t.pixel(12, 50), kWhite, "full width");
+    }
+}
+
+struct Ink {
+    int count = 0;
+    float cx = 0, cy = 0;
+};
+
+Ink inkOf(const RenderTarget& t) {
+    Ink ink;
+    for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x)
+            if (t.pixel(x, y).r > 128) {
+                ++ink.count;
+                ink.cx += float(x);
+                ink.cy += float(y);
+            }
+    if (ink.count) ink.cx /= float(ink.count), ink.cy /= float(ink.count);
+    return ink;
+}
+
+TEST(UiPixels, TextIsShapedForDevanagariAndLatinAndAligned) {
+    for (const char* caption : {"जय श्री राम", "Qelt caption"}) {
+        freshEngine(400, 100);
+        Canvas* c = makeCanvas("C");
+        Node* n = uiChild(&c->node(), "Caption", {400, 100});
+        auto* text = n->addComponent<Text>();
+        text->text = caption;
+        text->fontSize = 40;
+        text->alignment = TextAnchor::MiddleCenter;
+        EXPECT_EQ(TextLayout::unknownGlyphs(caption, text->style()), 0) << caption << ": a font is missing";
+        Screenful s(400, 100);
+        Ink ink = inkOf(s.draw());
+        EXPECT_GT(ink.count, 600) << caption;
+        EXPECT_NEAR(ink.cx, 200, 12) << caption << " centred across";
+        EXPECT_NEAR(ink.cy, 50, 12) << caption << " centred down";
+        // Left-aligned, the ink moves to the left half.
+        text->alignment = TextAnchor::MiddleLeft;
+        EXPECT_LT(inkOf(s.draw()).cx, 150) << caption;
+    }
+}
+
+TEST(UiPixels, CameraCaptureHasCameraAndWorldCanvasesButNeverTheOverlay) {
+    freshEngine(90, 160);
+    Node* camNode = Engine::instance().activeScene()->addRoot("Main Camera");
+    camNode->tag = "MainCamera";
+    auto* cam = camNode->addComponent<Camera>();
+    ASSERT_EQ(Camera::main(), cam);
+
+    Canvas* overlay = makeCanvas("Overlay");
+    Node* cover = uiChild(&overlay->node(), "Cover", {0, 0}, {}, {0, 0}, {1, 1});
+    cover->addComponent<Image>()->color = {1, 0, 0, 1};
+
+    Canvas* camCanvas = makeCanvas("ChangeGraph", RenderMode::ScreenSpaceCamera);
+    camCanvas->worldCamera = cam;
+    camCanvas->planeDistance = 10;
+    image(&camCanvas->node(), {30, 30}, {-20, 0}, nullptr, {0, 1, 0, 1});
+
+    Canvas* world = makeCanvas("World", RenderMode::WorldSpace);
+    world->node().rect()->sizeDelta = {100, 100};
+    world->node().transform().setLocalScale({0.05f, 0.05f, 0.05f});
+    world->node().transform().setLocalPosition({3, 0, 20});
+    image(&world->node(), {100, 100}, {}, nullptr, {0, 0, 1, 1});
+    frame();
+
+    SceneRenderer r(2);
+    RenderTarget capture(90, 160);
+    r.renderCameras({cam}, capture);
+    expectColor(capture.pixel(25, 80), kGreen, "camera-space canvas is recorded where it was laid out");
+    expectColor(capture.pixel(66, 80), kBlue, "world-space canvas is seen by the camera");
+    expectColor(capture.pixel(45, 150), kBlack, "no overlay in a capture");
+    RenderTarget screen(90, 160);
+    r.renderScreen(screen);
+    expectColor(screen.pixel(45, 150), kRed, "the overlay is on the screen");
+
+    // Switching to world space keeps the canvas where it is, even when the camera zooms afterwards.
+    Mat4 before = camCanvas->node().transform().worldMatrix();
+    camCanvas->setRenderMode(RenderMode::WorldSpace);
+    cam->fieldOfView = 42.1f;
+    frame();
+    r.renderCameras({cam}, capture);
+    Mat4 after = camCanvas->node().transform().worldMatrix();
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(after.m[i], before.m[i], 1e-5f) << i;
+    // tan 30 / tan 21.05 = 1.5: the square now spans x -7.5..37.5 around 15.
+    expectColor(capture.pixel(5, 80), kGreen, "zoomed in on the world-space canvas");
+    // Back in camera space it fills the zoomed view again.
+    camCanvas->setRenderMode(RenderMode::ScreenSpaceCamera);
+    frame();
+    r.renderCameras({cam}, capture);
+    expectColor(capture.pixel(5, 80), kBlack, "camera space follows the camera");
+    expectColor(capture.pixel(25, 80), kGreen, "camera space follows the camera");
+}
+
+TEST(UiPixels, ScreenshotIsAPngOfTheScreen) {
+    freshEngine(40, 30);
+    Canvas* c = makeCanvas("C");
+    image(&c->node(), {20, 30}, {-10, 0}, nullptr, {0, 0, 1, 1});
+    std::filesystem::create_directories(QELT_TEST_TMP);
+    std::string path = std::string(QELT_TEST_TMP) + "/ui-shot.png";
+    SceneRenderer r(1);
+    ASSERT_TRUE(r.screenshot(path));
+    auto back = Texture::fromFile(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width(), 40);
+    EXPECT_EQ(back->height(), 30);
+    expectColor(back->getPixel(5, 15), kBlue, "left half");
+    expectColor(back->getPixel(35, 15), kBlack, "right half");
+    EXPECT_FALSE(SceneRenderer::savePng(r.renderScreenShot(), "/nonexistent-dir/x.png"));
+}
+
+}  // namespace
+}  // namespace qelt::test

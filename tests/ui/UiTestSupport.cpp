@@ -44,7 +44,9 @@ std::shared_ptr<Texture> solidTexture(int w, int h, Color32 c) {
     return t;
 }
 
-void frame() { Engine::instance().runFixed(1, 30); }
+void frame() {
+    Engine::instance().runFixed(1, 30);
+}
 void pointerDown(Vec2 p) {
     Input::feedMouseMove(p);
     Input::feedMouseButton(0, true);

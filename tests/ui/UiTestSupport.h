@@ -16,7 +16,7 @@ namespace qelt::test {
 
 // Counts calls bound from buttons and sliders; keeps the texts they passed.
 class CallCounter : public Component {
-public:
+  public:
     int hits = 0;
     std::vector<std::string> values;
     void Hit() { ++hits; }
