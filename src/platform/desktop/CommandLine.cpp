@@ -12,18 +12,16 @@ int runCommandLine(int argc, char** argv) {
     CLI::App app{"Qelt: turn a song into a short portrait music video"};
     app.require_subcommand(0, 1);
     CommandRun chosen;
+    addWindowOptions(app, chosen);
     addRunCommand(app, chosen);
+    addScreenshotCommand(app, chosen);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         int code = app.exit(e);
         return code == 0 ? kExitOk : kExitUsage;
     }
-    if (!chosen) {
-        std::cout << app.help();
-        return kExitOk;
-    }
-    return chosen();
+    return chosen ? chosen() : kExitOk;
 }
 
 }  // namespace qelt

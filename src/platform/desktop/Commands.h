@@ -17,7 +17,11 @@ constexpr int kExitUsage = 2;
 // The chosen command, set by its subcommand's callback and run once the whole line is parsed.
 using CommandRun = std::function<int()>;
 
-// `qelt run [--headless] ...`
+// `qelt [--storage DIR] [--seed N] [--frames N]`: the app in a window.
+void addWindowOptions(CLI::App& app, CommandRun& chosen);
+// `qelt run --headless ...`
 void addRunCommand(CLI::App& app, CommandRun& chosen);
+// `qelt screenshot ... -o FILE.png`
+void addScreenshotCommand(CLI::App& app, CommandRun& chosen);
 
 }  // namespace qelt

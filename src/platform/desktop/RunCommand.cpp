@@ -69,7 +69,7 @@ void addRunCommand(CLI::App& app, CommandRun& chosen) {
     run->add_option("--frames", options->frames, "Frames to run after the script")->check(CLI::NonNegativeNumber);
     run->add_option("--script", options->script, "Steps to run: wait, frames, press, call, key back, type, screenshot");
     run->callback([options, &chosen] {
-        if (!options->headless) throw CLI::ValidationError("run", "the window app is `qelt` alone; add --headless");
+        if (!options->headless) throw CLI::ValidationError("run: the window is `qelt` alone; add --headless");
         chosen = [options] { return runHeadless(*options); };
     });
 }

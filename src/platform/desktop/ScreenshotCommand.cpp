@@ -1,0 +1,87 @@
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/desktop/Commands.h"
+#include "platform/desktop/Harness.h"
+#include "platform/desktop/ScriptRunner.h"
+#include "platform/engine/FieldTraits.h"
+
+namespace qelt {
+namespace {
+
+struct ScreenshotOptions {
+    std::string storage;
+    uint32_t seed = 1;
+    std::string script;
+    int frames = 120;
+    std::string size = "720x1280";
+    std::string output;
+};
+
+int takeScreenshot(const ScreenshotOptions& o) {
+    int width = 0, height = 0;
+    char x = 0;
+    std::istringstream sizeText(o.size);
+    if (!(sizeText >> width >> x >> height) || x != 'x' || width < 16 || height < 16 || width > 8192 || height > 8192) {
+        std::cerr << "qelt screenshot: --size must be WIDTHxHEIGHT, e.g. 720x1280: " << o.size << "\n";
+        return kExitUsage;
+    }
+    std::string scriptText;
+    if (!o.script.empty()) {
+        std::ifstream in(o.script);
+        if (!in) {
+            std::cerr << "qelt screenshot: cannot read script: " << o.script << "\n";
+            return kExitUsage;
+        }
+        std::stringstream ss;
+        ss << in.rdbuf();
+        scriptText = ss.str();
+        std::string error;
+        if (!checkScript(scriptText, error)) {
+            std::cerr << "qelt screenshot: " << error << "\n";
+            return kExitUsage;
+        }
+    }
+    HarnessOptions ho;
+    ho.storage = o.storage.empty() ? std::string(std::getenv("HOME") ? std::getenv("HOME") : ".") : o.storage;
+    ho.seed = o.seed;
+    ho.width = width;
+    ho.height = height;
+    Harness h(ho);
+    try {
+        h.start("Splash");
+    } catch (const SceneError& e) {
+        std::cerr << "qelt screenshot: broken scene: " << e.what() << "\n";
+        return kExitFailure;
+    }
+    std::string error;
+    if (!scriptText.empty()) runScript(h, scriptText, error);
+    h.frames(o.frames);
+    if (!h.screenshot(o.output)) {
+        std::cerr << "qelt screenshot: cannot write " << o.output << "\n";
+        return kExitFailure;
+    }
+    std::cout << o.output << "\n";
+    return kExitOk;
+}
+
+}  // namespace
+
+void addScreenshotCommand(CLI::App& app, CommandRun& chosen) {
+    auto o = std::make_shared<ScreenshotOptions>();
+    CLI::App* cmd = app.add_subcommand("screenshot", "Run the app headless and save the screen as a PNG");
+    cmd->add_option("--storage", o->storage, "Folder that stands for the phone's storage (default $HOME)");
+    cmd->add_option("--seed", o->seed, "Seed of the shared random generator");
+    cmd->add_option("--script", o->script, "Steps to run first (see `qelt run --help`)");
+    cmd->add_option("--frames", o->frames, "Frames to run after the script")->check(CLI::NonNegativeNumber);
+    cmd->add_option("--size", o->size, "Screen size WIDTHxHEIGHT");
+    cmd->add_option("-o,--output", o->output, "PNG file to write")->required();
+    cmd->callback([o, &chosen] { chosen = [o] { return takeScreenshot(*o); }; });
+}
+
+}  // namespace qelt

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/desktop/Harness.h"
+#include "platform/desktop/ScriptRunner.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+
+namespace qelt::test {
+
+TEST(Script, StepsRunInOrderBetweenFrames) {
+    auto storage = std::filesystem::path(QELT_TEST_TMP) / ("script-" + std::to_string(::getpid()));
+    HarnessOptions o;
+    o.storage = storage.string();
+    Harness h(o);
+    h.start("Splash");
+    std::string error;
+    const std::string shot = (storage / "shots" / "home.png").string();
+    ASSERT_TRUE(runScript(h,
+                          "# to the home panel, then the editor\n"
+                          "wait 3.5\n"
+                          "frames 2\n"
+                          "screenshot " + shot + "\n"
+                          "press PlayButton\n"
+                          "frames 1\n"
+                          "call Uimanager.Rate\n",
+                          error))
+        << error;
+    EXPECT_NE(Engine::instance().find("Editor"), nullptr);
+    EXPECT_TRUE(std::filesystem::file_size(shot) > 1000);
+    EXPECT_TRUE(Log::contains("open https://"));
+}
+
+TEST(Script, MalformedLinesAreRefusedBeforeAnythingRuns) {
+    struct Case {
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {{"wait soon\n", "script line 1: expected a number"},
+                          {"frames 1\ncall Uimanager\n", "script line 2: expected TYPE.OPERATION"},
+                          {"key escape\n", "only \"key back\""},
+                          {"press\n", "missing its argument"}};
+    for (auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(checkScript(c.script, error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+}  // namespace qelt::test
