@@ -1,11 +1,14 @@
 // Encoding throughput of the MP4 recorder at the app's settings: 720x1280, 30 fps, 5 909 760 bit/s,
 // a key frame every 3 s, with a 48 kHz stereo track, in blocking mode (as a fixed-step export).
-// Reports frames per second for libx264 on one thread and on all cores, per speed preset.
+// Reports frames per second for libx264 on one thread, on every core and at the recorder's default
+// thread count, per speed preset.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/Log.h"
@@ -18,7 +21,7 @@ using qelt::Mp4Recorder;
 
 constexpr int kWidth = 720;
 constexpr int kHeight = 1280;
-constexpr int kFrames = 150;  // 5 s of video per iteration
+constexpr int kFrames = 450;  // 15 s, the longest recording the app makes
 const char* const kPresets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast"};
 
 // Frames that move and carry detail, so the encoder works as it would on an effect scene.
@@ -73,11 +76,17 @@ void BM_EncodeAppSettings(benchmark::State& state) {
         qelt::Log::clear();
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
-    state.SetLabel(std::string(preset) + (threads ? ", 1 thread" : ", all threads"));
+    state.SetLabel(std::string(preset) +
+                   (threads ? ", " + std::to_string(threads) + " threads" : ", default threads"));
 }
 
 BENCHMARK(BM_EncodeAppSettings)
-    ->ArgsProduct({{1, 0}, {0, 1, 2, 3, 4}})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        // 1 thread, every core, and the recorder's default (0: automatic, at most 8).
+        const int all = int(std::max(1u, std::thread::hardware_concurrency()));
+        for (int preset = 0; preset < 5; ++preset)
+            for (int threads : {1, all, 0}) b->Args({threads, preset});
+    })
     ->ArgNames({"threads", "preset"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

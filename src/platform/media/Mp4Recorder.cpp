@@ -131,6 +131,13 @@ void quietLibraries() {
     });
 }
 
+// Measured at 720x1280 (bench/media): past 8 threads libx264's veryfast preset gets slower, not
+// faster (160 fps at 8, 104 at its own choice of 22 on 15 cores). Below that its choice is best.
+int defaultEncoderThreads() {
+    unsigned cores = std::thread::hardware_concurrency();
+    return cores > 8 ? 8 : 0;
+}
+
 struct FrameSlot {
     std::vector<uint8_t> pixels;  // width*4 bytes per row, contiguous
     int64_t slot = 0;
@@ -287,7 +294,7 @@ struct Mp4Recorder::Impl {
         c->bit_rate = settings.videoBitRate;
         c->gop_size = keyInterval;
         c->keyint_min = keyInterval;
-        c->thread_count = settings.encoderThreads;
+        c->thread_count = settings.encoderThreads > 0 ? settings.encoderThreads : defaultEncoderThreads();
         c->color_primaries = AVCOL_PRI_BT709;
         c->color_trc = AVCOL_TRC_BT709;
         c->colorspace = AVCOL_SPC_BT709;
