@@ -1,4 +1,7 @@
 // Pointer routing: who is hit, who clicks, sliders, scroll views, text entry, and the host's press.
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
@@ -247,6 +250,58 @@ TEST(UiEvents, PressButtonDoesWhatATapDoes) {
     EXPECT_FALSE(pressButton("PlayButton"));
     EXPECT_TRUE(Log::contains("cannot press \"PlayButton\""));
     EXPECT_EQ(counter->hits, 1);
+}
+
+}  // namespace
+}  // namespace qelt::test
+
+namespace qelt::test {
+namespace {
+
+// The widget fields as a scene file names them, loaded and pressed like the headless host does.
+TEST(UiSceneFile, WidgetsLoadFromJsonAndPressByName) {
+    freshEngine(400, 400);
+    std::string dir = std::string(QELT_TEST_TMP) + "/ui-scene";
+    std::filesystem::create_directories(dir);
+    auto png = solidTexture(4, 4, {255, 0, 0, 255})->encodeToPng();
+    std::ofstream(dir + "/red.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), png.size());
+    std::ofstream(dir + "/scene.json") << R"({ "scene": "UiFile", "objects": [
+      { "id": "counter", "name": "Counter", "components": [ { "type": "CallCounter" } ] },
+      { "id": "cam", "name": "Cam", "tag": "MainCamera", "components": [ { "type": "Camera", "fieldOfView": 42.1 } ] },
+      { "id": "canvas", "name": "Canvas", "rect": {}, "components": [
+          { "type": "Canvas", "renderMode": "ScreenSpaceCamera", "worldCamera": "#cam:Camera", "planeDistance": 5,
+            "sortingOrder": 2 },
+          { "type": "CanvasScaler", "referenceResolution": [720, 1280], "matchWidthOrHeight": 1 } ],
+        "children": [
+          { "name": "PlayButton", "rect": { "size": [100, 100] }, "components": [
+              { "type": "Image", "sprite": ")" +
+                                              dir +
+                                              R"(/red.png", "imageType": "Filled", "fillMethod": "Radial360",
+                "fillAmount": 0.25, "fillOrigin": 2, "preserveAspect": true, "raycastTarget": true, "color": "#ff8800" },
+              { "type": "Button", "onClick": [ { "target": "#counter:CallCounter", "op": "Hit" } ] } ] },
+          { "name": "Beat", "rect": { "size": [200, 20] }, "components": [
+              { "type": "Slider", "minValue": 0, "maxValue": 1, "wholeNumbers": false, "value": 0.2,
+                "onValueChanged": [ { "target": "#counter:CallCounter", "op": "Value" } ] } ] },
+          { "name": "Caption", "rect": { "anchors": "stretch" }, "components": [
+              { "type": "Text", "text": "जय श्री राम", "fontSize": 40, "alignment": "MiddleCenter" } ] } ] } ] })";
+    Engine::instance().setSceneFolder(dir);
+    Engine::instance().loadSceneNow("UiFile");
+    frame();
+    Node* play = Engine::instance().find("PlayButton");
+    ASSERT_TRUE(play);
+    auto* img = play->getComponent<Image>();
+    ASSERT_TRUE(img->sprite);
+    EXPECT_EQ(img->imageType, ImageType::Filled);
+    EXPECT_EQ(img->fillMethod, FillMethod::Radial360);
+    EXPECT_EQ(Camera::main()->fieldOfView, 42.1f);
+    auto* canvas = Engine::instance().find("Canvas")->getComponent<Canvas>();
+    EXPECT_EQ(canvas->effectiveMode(), RenderMode::ScreenSpaceCamera);
+    auto* counter = Engine::instance().find("Counter")->getComponent<CallCounter>();
+    EXPECT_TRUE(pressButton("PlayButton"));
+    EXPECT_EQ(counter->hits, 1);
+    Engine::instance().find("Beat")->getComponent<Slider>()->setValue(0.54f);
+    EXPECT_EQ(counter->values, (std::vector<std::string>{"0.54"}));
 }
 
 }  // namespace
