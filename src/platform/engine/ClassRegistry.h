@@ -47,6 +47,8 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
     std::type_index baseType = typeid(void);  // merged in once every class is registered
+    // Which per-frame hooks the class overrides; the frame loop skips the others.
+    bool runsFrame = true, runsLateFrame = true, runsGui = true;
 
     const FieldInfo* field(std::string_view n) const;
     const OperationInfo* operation(std::string_view n) const;
@@ -108,6 +110,10 @@ public:
         info.name = name;
         info.cppType = typeid(T);
         info.factory = [] { return std::unique_ptr<Component>(new T()); };
+        // `&T::onFrame` names Component's own member unless T (or a base between) overrides it.
+        info.runsFrame = !std::is_same_v<decltype(&T::onFrame), void (Component::*)()>;
+        info.runsLateFrame = !std::is_same_v<decltype(&T::onLateFrame), void (Component::*)()>;
+        info.runsGui = !std::is_same_v<decltype(&T::onGui), void (Component::*)()>;
         TypeBuilder<T> builder(info);
         describe(builder);
         insert(std::move(info));

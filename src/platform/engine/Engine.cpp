@@ -200,14 +200,8 @@ Component* Engine::findComponent(std::string_view typeName) const {
 
 void Engine::attach(Component* c) { impl_->components.push_back(c); }
 
-void Engine::guard(const Component& c, std::string_view operation, const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (const MissingReference& e) {
-        Log::error("MissingReference: " + c.typeName() + "." + std::string(operation) + ": " + e.what());
-    } catch (const std::exception& e) {
-        Log::error("Exception: " + c.typeName() + "." + std::string(operation) + ": " + e.what());
-    }
+void Engine::logFailure(const char* kind, const Component& c, std::string_view operation, const char* why) {
+    Log::error(std::string(kind) + ": " + c.typeName() + "." + std::string(operation) + ": " + why);
 }
 
 // Routines.
@@ -314,12 +308,12 @@ void Engine::runStarts() {
     }
 }
 
-void Engine::runHook(void (Component::*hook)(), const char* name) {
+void Engine::runHook(void (Component::*hook)(), bool TypeInfo::*runs, const char* name) {
     auto& list = impl_->components;
     const size_t count = list.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = list[i];
-        if (c->destroyed_ || !c->running_ || !c->started_) continue;
+        if (c->destroyed_ || !c->running_ || !c->started_ || !(c->type_->*runs)) continue;
         guard(*c, name, [c, hook] { (c->*hook)(); });
     }
 }
@@ -332,11 +326,11 @@ void Engine::step(float unscaledDelta) {
     for (auto& h : impl_->hooks[int(FramePhase::BeforeFrame)]) h();
     runTimedCalls();
     runStarts();
-    runHook(&Component::onFrame, "onFrame");
+    runHook(&Component::onFrame, &TypeInfo::runsFrame, "onFrame");
     resumeRoutines(false);
-    runHook(&Component::onLateFrame, "onLateFrame");
+    runHook(&Component::onLateFrame, &TypeInfo::runsLateFrame, "onLateFrame");
     for (auto& h : impl_->hooks[int(FramePhase::Render)]) h();
-    runHook(&Component::onGui, "onGui");
+    runHook(&Component::onGui, &TypeInfo::runsGui, "onGui");
     for (auto& h : impl_->hooks[int(FramePhase::Gui)]) h();
     resumeRoutines(true);
     for (auto& h : impl_->hooks[int(FramePhase::AfterFrame)]) h();

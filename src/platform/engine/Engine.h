@@ -13,6 +13,8 @@
 
 namespace qelt {
 
+struct TypeInfo;
+
 // A scene load in the background. Its switch happens once the load is complete and activation
 // is allowed, whichever comes last.
 class SceneLoadHandle {
@@ -84,7 +86,17 @@ public:
     void requestQuit() { quit_ = true; }
 
     // Runs `fn` inside the error boundary: a failure is logged once as "Kind: Type.operation: why".
-    static void guard(const Component& c, std::string_view operation, const std::function<void()>& fn);
+    template <class F>
+    static void guard(const Component& c, std::string_view operation, F&& fn) {
+        try {
+            fn();
+        } catch (const MissingReference& e) {
+            logFailure("MissingReference", c, operation, e.what());
+        } catch (const std::exception& e) {
+            logFailure("Exception", c, operation, e.what());
+        }
+    }
+    static void logFailure(const char* kind, const Component& c, std::string_view operation, const char* why);
 
     // Engine-internal bookkeeping called by Node and Component.
     void attach(Component* c);
@@ -107,7 +119,7 @@ private:
 
     void runTimedCalls();
     void runStarts();
-    void runHook(void (Component::*hook)(), const char* name);
+    void runHook(void (Component::*hook)(), bool TypeInfo::*runs, const char* name);
     void resumeRoutines(bool endOfFrame);
     void destroyPending();
     void switchScenes();
