@@ -2,10 +2,16 @@
 
 #include <filesystem>
 
+#include "music/Music_panel.h"
 #include "platform/android/Permissions.h"
+#include "platform/audio/AudioFields.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/MediaRequest.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/ClassRegistry.h"
 #include "platform/engine/Log.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/UiFields.h"
 #include "shell/Main_panel.h"
 #include "shell/StorageLocations.h"
 #include "shell/VideoEditor.h"
@@ -21,9 +27,17 @@ QELT_COMPONENT(Uimanager, t) {
     t.field("main_Panel", &Uimanager::main_Panel);
     t.field("videoEditor", &Uimanager::videoEditor);
     t.field("VideoStoragePath", &Uimanager::VideoStoragePath);
+    t.field("music_Panel", &Uimanager::music_Panel);
+    t.field("MainAudioSource", &Uimanager::MainAudioSource);
+    t.field("DefaultClip", &Uimanager::DefaultClip);
+    t.field("DownloadedClip", &Uimanager::DownloadedClip);
+    t.field("MainImage", &Uimanager::MainImage);
+    t.field("defaultSprite", &Uimanager::defaultSprite);
     t.op("permission", &Uimanager::permission);
     t.op("Rate", &Uimanager::Rate);
     t.op("PrivacyPolicy", &Uimanager::PrivacyPolicy);
+    t.op("OnMusic_btn", &Uimanager::OnMusic_btn);
+    t.op("LoadSong", &Uimanager::LoadSong);
 }
 
 void Uimanager::onCreate() {
@@ -63,5 +77,16 @@ void Uimanager::permission() {
 void Uimanager::Rate() { Application::openUrl(Application::storePageUrl()); }
 
 void Uimanager::PrivacyPolicy() { Application::openUrl(Application::settings().privacyPolicyUrl); }
+
+void Uimanager::OnMusic_btn() { music_Panel->node().setActive(true); }
+
+Routine Uimanager::LoadSong(std::string Url) {
+    auto request = MediaRequest::audioClip("file:///" + Url, AudioType::MPEG, false);
+    request->send();
+    co_await Until([request] { return request->isDone(); });
+    MainAudioSource->setClip(request->clip());
+    DownloadedClip = MainAudioSource->getClip();
+    music_Panel->node().setActive(false);
+}
 
 }  // namespace qelt

@@ -2,14 +2,20 @@
 // The main scene's UI manager: the panel registry and the shared editor objects, reached through
 // Uimanager::Instance. Its enable step prepares the app folder; its start step polls the storage
 // permissions every 5 seconds until both are granted.
+#include <memory>
 #include <string>
 
+#include "platform/audio/AudioClip.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
+#include "platform/render/Sprite.h"
 
 namespace qelt {
 
+class AudioSource;
+class Image;
 class Main_panel;
+class Music_panel;
 class VideoEditor;
 class Videolist_panel;
 
@@ -24,6 +30,12 @@ public:
     Ref<Main_panel> main_Panel;
     Ref<VideoEditor> videoEditor;
     std::string VideoStoragePath;
+    Ref<Music_panel> music_Panel;
+    Ref<AudioSource> MainAudioSource;           // the editor's music player
+    std::shared_ptr<AudioClip> DefaultClip;     // what the player holds before any pick
+    std::shared_ptr<AudioClip> DownloadedClip;  // the last picked song
+    Ref<Image> MainImage;                       // the editor's background picture
+    std::shared_ptr<Sprite> defaultSprite;      // put back into MainImage after a recording
 
     void onCreate() override;
     void onEnable() override;
@@ -32,6 +44,10 @@ public:
     void permission();
     void Rate();
     void PrivacyPolicy();
+    // Shows the song list panel (its enable step scans for songs).
+    void OnMusic_btn();
+    // Loads the song at path `Url` into MainAudioSource once decoded, without playing it.
+    Routine LoadSong(std::string Url);
 };
 
 }  // namespace qelt
