@@ -25,6 +25,7 @@ protected:
         HarnessOptions o;
         o.storage = storage.string();
         o.seed = seed;
+        harness.reset();  // the old run ends before the new one starts
         harness = std::make_unique<Harness>(o);
         return *harness;
     }
