@@ -31,7 +31,8 @@ struct AudioCapture::State {
                 for (int c = 0; c < inChannels; ++c) sum += in[f * inChannels + c];
                 for (int c = 0; c < channels; ++c)
                     converted[size_t(f) * channels + c] =
-                        channels == 1 ? sum / float(inChannels) : in[f * inChannels + std::min(c, inChannels - 1)];
+                        channels == 1 ? sum / float(inChannels)
+                                      : in[f * inChannels + std::min(c, inChannels - 1)];
             }
             out = converted.data();
         }
@@ -53,7 +54,9 @@ AudioCapture::AudioCapture(std::shared_ptr<Mp4Recorder> recorder, std::shared_pt
     tapId_ = source.voice().addTap([s](const float* in, int frames, int ch) { s->take(in, frames, ch); });
 }
 
-AudioCapture::~AudioCapture() { release(); }
+AudioCapture::~AudioCapture() {
+    release();
+}
 
 void AudioCapture::release() {
     if (!tapId_) return;
@@ -62,6 +65,8 @@ void AudioCapture::release() {
     tapId_ = 0;
 }
 
-int64_t AudioCapture::framesCommitted() const { return state_->committed.load(std::memory_order_relaxed); }
+int64_t AudioCapture::framesCommitted() const {
+    return state_->committed.load(std::memory_order_relaxed);
+}
 
 }  // namespace qelt

@@ -32,8 +32,8 @@ struct CameraCapture::State {
     }
 };
 
-CameraCapture::CameraCapture(std::shared_ptr<Mp4Recorder> recorder, std::shared_ptr<const RecordingClock> clock,
-                             const std::vector<Camera*>& cameras)
+CameraCapture::CameraCapture(std::shared_ptr<Mp4Recorder> recorder,
+                             std::shared_ptr<const RecordingClock> clock, const std::vector<Camera*>& cameras)
     : state_(std::make_shared<State>()) {
     state_->recorder = std::move(recorder);
     state_->clock = std::move(clock);
@@ -47,19 +47,29 @@ CameraCapture::CameraCapture(std::shared_ptr<Mp4Recorder> recorder, std::shared_
     });
 }
 
-CameraCapture::~CameraCapture() { release(); }
+CameraCapture::~CameraCapture() {
+    release();
+}
 
 void CameraCapture::release() {
     if (!state_) return;
     state_->released = true;
 }
 
-bool CameraCapture::released() const { return state_->released; }
+bool CameraCapture::released() const {
+    return state_->released;
+}
 
-void CameraCapture::captureFrame() { state_->capture(); }
+void CameraCapture::captureFrame() {
+    state_->capture();
+}
 
-int64_t CameraCapture::framesCommitted() const { return state_->committed; }
+int64_t CameraCapture::framesCommitted() const {
+    return state_->committed;
+}
 
-int64_t CameraCapture::framesRefused() const { return state_->refused; }
+int64_t CameraCapture::framesRefused() const {
+    return state_->refused;
+}
 
 }  // namespace qelt

@@ -1,0 +1,48 @@
+#pragma once
+// The recorder's creation step: names the file after the local time, places it in the app folder
+// on the phone's storage and starts the platform's MP4 encoder on it. Also which clock and queue
+// a recording uses: the fixed-step clock (exports, tests) reads engine time and never drops a
+// frame; the real-time clock (the window) reads wall time and drops frames the encoder cannot
+// take, counting them.
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/media/Mp4Recorder.h"
+#include "platform/media/RecordingClock.h"
+
+namespace qelt {
+
+enum class RecordingClockKind {
+    Auto,       // real time while an audio output device runs (the window), else fixed step
+    FixedStep,  // engine time, blocking queue
+    RealTime,   // wall time, dropping queue
+};
+
+class RecordingOutput {
+  public:
+    // "recording_yyyy_MM_dd_HH_mm_ss_fff.mp4" for a local time.
+    static std::string fileName(std::chrono::system_clock::time_point when);
+    // The full path on the phone for a persistent data path: <root>/Corvatel_qelt/<name>.
+    static std::string fullPath(const std::string& persistentDataPath, const std::string& name);
+
+    // Creates a recorder writing at once to the app folder (logs the root and "RecordPath" +
+    // path). `keyFrameInterval` is in seconds. Never null: a recorder that cannot start has
+    // failed() and reports the failure through `onComplete` on the main thread.
+    static std::shared_ptr<Mp4Recorder> createRecorder(int width, int height, float frameRate, int sampleRate,
+                                                       int channels,
+                                                       Mp4Recorder::CompletionHandler onComplete,
+                                                       int videoBitRate, int keyFrameInterval);
+    // A new clock of the kind in use, counting from now.
+    static std::shared_ptr<RecordingClock> createClock();
+
+    static void setClockKind(RecordingClockKind kind);
+    static RecordingClockKind clockKind();
+    // The kind Auto resolves to now.
+    static bool usesFixedStep();
+
+    // Test seam: encoded bytes go to this open descriptor (e.g. /dev/full); -1 for the file.
+    static void setOutputFd(int fd);
+};
+
+}  // namespace qelt
