@@ -244,6 +244,33 @@ TEST_F(Mp4RecorderTest, OddSizeIsRefusedWithAReason) {
     EXPECT_TRUE(listDir(dir).empty());
 }
 
+TEST_F(Mp4RecorderTest, SoundStartsAtItsFirstBufferAndFollowsTheSampleCount) {
+    fs::path file = dir / "late_sound.mp4";
+    auto s = settingsFor(360, 640, true);
+    Completion done;
+    auto rec = Mp4Recorder::create(file.string(), s, done.handler());
+    std::vector<uint32_t> px(size_t(s.width) * s.height);
+    std::vector<float> tone;
+    int64_t samples = 0;
+    for (int i = 0; i < 60; ++i) {
+        fillPattern(px, s.width, s.height, i);
+        rec->commitFrame(px.data(), s.width * 4, slotNs(i));
+        if (i < 15) continue;
+        // Odd buffer sizes and jittered stamps: after the first, only the count places the sound.
+        int n = i % 2 ? 700 : 2500;
+        fillTone(tone, n, 2, 48000, 440.0, samples);
+        rec->commitSamples(tone.data(), n, slotNs(i) + (i % 3) * 7'000'000);
+        samples += n;
+    }
+    rec->finish();
+    MainThread::drain();
+    ASSERT_TRUE(done.result.ok) << done.result.error;
+    auto a = streamOfType(probeStreams(file), "audio");
+    ASSERT_FALSE(a.is_null());
+    EXPECT_NEAR(std::stod(a["start_time"].get<std::string>()), 0.5, 0.025);
+    EXPECT_NEAR(std::stod(a["duration"].get<std::string>()), double(samples) / 48000, 0.025);
+}
+
 TEST_F(Mp4RecorderTest, ARecordingWithoutFramesLeavesNoFile) {
     Completion done;
     auto rec = Mp4Recorder::create((dir / "empty.mp4").string(), settingsFor(360, 640, true), done.handler());
