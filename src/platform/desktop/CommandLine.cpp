@@ -15,6 +15,7 @@ int runCommandLine(int argc, char** argv) {
     addWindowOptions(app, chosen);
     addRunCommand(app, chosen);
     addScreenshotCommand(app, chosen);
+    addRenderCommand(app, chosen);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -23,5 +23,7 @@ void addWindowOptions(CLI::App& app, CommandRun& chosen);
 void addRunCommand(CLI::App& app, CommandRun& chosen);
 // `qelt screenshot ... -o FILE.png`
 void addScreenshotCommand(CLI::App& app, CommandRun& chosen);
+// `qelt render SONG [--size 360|480|720] [--output FILE] ...`
+void addRenderCommand(CLI::App& app, CommandRun& chosen);
 
 }  // namespace qelt

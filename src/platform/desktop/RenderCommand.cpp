@@ -1,0 +1,182 @@
+// `qelt render SONG`: drives the real scenes headless through the taps a user would make (start,
+// home play, pick the song, save, a size) and records the video on the fixed-step clock.
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "platform/android/JavaBridge.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/desktop/Commands.h"
+#include "platform/desktop/Harness.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/FieldTraits.h"
+#include "platform/engine/Log.h"
+#include "platform/media/RecordingClock.h"
+#include "recording/RecordingOutput.h"
+#include "recording/ReplayCam.h"
+#include "shell/Main_panel.h"
+#include "shell/Uimanager.h"
+
+namespace qelt {
+namespace {
+
+constexpr int kExitSongUnreadable = 3;
+constexpr int kExitRecordingFailed = 4;
+constexpr float kFps = 30;
+
+struct RenderOptions {
+    std::string song;
+    int size = 720;
+    std::string output;
+    std::string storage;
+    uint32_t seed = 1;
+    bool realtime = false;
+};
+
+const char* sizeButton(int size) {
+    switch (size) {
+        case 360:
+            return "Size360Button";
+        case 480:
+            return "Size480Button";
+        default:
+            return "Size720Button";
+    }
+}
+
+// One line, redrawn in place: recorded seconds and the speed against real time.
+void drawProgress(double recorded, double limit, double wall, bool done) {
+    const int width = 30;
+    const int filled = int(std::lround(std::clamp(recorded / limit, 0.0, 1.0) * width));
+    std::string bar(size_t(filled), '#');
+    bar.append(size_t(width - filled), '.');
+    std::fprintf(stderr, "\rrecording [%s] %5.1f s  %5.1fx real time%s", bar.c_str(), recorded,
+                 wall > 0 ? recorded / wall : 0.0, done ? "\n" : "");
+    std::fflush(stderr);
+}
+
+int fail(const std::string& what, int status) {
+    std::cerr << "qelt render: " << what << "\n";
+    return status;
+}
+
+int render(const RenderOptions& o) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string song = fs::absolute(o.song, ec).lexically_normal().string();
+    if (!fs::is_regular_file(song, ec))
+        return fail("cannot read song: no such file: " + song, kExitSongUnreadable);
+    double songSeconds = 0;
+    {
+        // Decoded once up front, so a file that is not audio is said before anything starts.
+        Log::setEcho(nullptr);
+        auto clip = AudioClip::loadWhole(song);
+        Log::setEcho(stderr);
+        if (!clip || clip->failed() || clip->lengthFrames() == 0)
+            return fail("cannot read song: not an audio file: " + song, kExitSongUnreadable);
+        songSeconds = clip->lengthSeconds();
+    }
+
+    HarnessOptions ho;
+    ho.storage = o.storage.empty() ? std::string(std::getenv("HOME") ? std::getenv("HOME") : ".") : o.storage;
+    ho.seed = o.seed;
+    ho.fps = kFps;
+    Harness h(ho);
+    Log::setEcho(stderr);
+    Log::setEchoLevel(LogLevel::Warning);
+    JavaBridge::reset();
+    RecordingOutput::setClockKind(o.realtime ? RecordingClockKind::RealTime : RecordingClockKind::FixedStep);
+
+    const auto wallStart = std::chrono::steady_clock::now();
+    long long framesRun = 0;
+    auto frame = [&] {
+        h.frames(1);
+        ++framesRun;
+        if (o.realtime)
+            std::this_thread::sleep_until(wallStart + std::chrono::microseconds(framesRun * 1'000'000 / 30));
+    };
+    auto runUntil = [&](const std::function<bool()>& done, int maxFrames) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            frame();
+        }
+        return done();
+    };
+
+    try {
+        h.start("Splash");
+    } catch (const SceneError& e) {
+        return fail(std::string("broken scene: ") + e.what(), kExitFailure);
+    }
+    auto homeShown = [] {
+        Uimanager* ui = Uimanager::Instance.get();
+        return ui && ui->main_Panel && ui->main_Panel->node().activeInHierarchy() && ReplayCam::Instance;
+    };
+    if (!runUntil(homeShown, int(60 * kFps)))
+        return fail("the app did not reach its home panel", kExitFailure);
+    frame();
+    if (!h.press("PlayButton")) return fail("the home panel has no play button", kExitFailure);
+    frame();
+    if (!h.call("ButtonController.MusicGet", song)) return fail("the editor did not open", kExitFailure);
+    frame();
+    if (!h.press("SaveButton")) return fail("the editor has no save button", kExitFailure);
+    frame();
+    if (!h.press(sizeButton(o.size))) return fail("the size panel did not open", kExitFailure);
+
+    ReplayCam& rc = *ReplayCam::Instance;
+    if (!rc.recordingLive()) return fail("the recording did not start", kExitRecordingFailed);
+    const int before = rc.completedRecordings;
+    const double limit = std::min<double>(songSeconds, ReplayCam::kTimeLimit);
+    const auto recordStart = std::chrono::steady_clock::now();
+    auto wallSeconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - recordStart).count();
+    };
+    double recorded = 0;
+    const int maxFrames = int((limit + 5) * kFps);
+    for (int i = 0; i < maxFrames && rc.completedRecordings == before; ++i) {
+        frame();
+        if (rc.recordingLive() && rc.recordingClock) recorded = rc.recordingClock->nowSeconds();
+        if (i % 15 == 0) drawProgress(recorded, limit, wallSeconds(), false);
+    }
+    drawProgress(recorded, limit, wallSeconds(), true);
+    if (rc.completedRecordings == before) return fail("the recording did not finish", kExitRecordingFailed);
+    if (!rc.lastResult.ok) return fail("recording failed: " + rc.lastResult.error, kExitRecordingFailed);
+    // Let the hand-off finish (media scan, then the plug-in one frame later).
+    const size_t handedOn = JavaBridge::pluginPaths().size();
+    runUntil([&] { return JavaBridge::pluginPaths().size() > handedOn; }, 10);
+
+    const std::string path = rc.lastResult.path;
+    if (!o.output.empty()) {
+        fs::copy_file(path, o.output, fs::copy_options::overwrite_existing, ec);
+        if (ec) return fail("cannot copy the video to " + o.output + ": " + ec.message(), kExitFailure);
+    }
+    if (rc.lastResult.droppedFrames > 0)
+        std::cerr << "qelt render: " << rc.lastResult.droppedFrames << " frames were dropped\n";
+    std::cout << path << std::endl;
+    return kExitOk;
+}
+
+}  // namespace
+
+void addRenderCommand(CLI::App& app, CommandRun& chosen) {
+    auto options = std::make_shared<RenderOptions>();
+    CLI::App* cmd =
+        app.add_subcommand("render", "Make a video of SONG headless, as the app's save button would");
+    cmd->add_option("SONG", options->song, "The song: an .mp3 or .wav file")->required();
+    cmd->add_option("--size", options->size, "Video height class: 360, 480 or 720")
+        ->check(CLI::IsMember({360, 480, 720}));
+    cmd->add_option("--output", options->output, "Also copy the finished video to this file");
+    cmd->add_option("--storage", options->storage,
+                    "Folder that stands for the phone's storage (default $HOME)");
+    cmd->add_option("--seed", options->seed, "Seed of the shared random generator");
+    cmd->add_flag("--realtime", options->realtime, "Pace the frames like the window, on the real-time clock");
+    cmd->callback([options, &chosen] { chosen = [options] { return render(*options); }; });
+}
+
+}  // namespace qelt
