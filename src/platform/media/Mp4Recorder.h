@@ -58,6 +58,9 @@ class Mp4Recorder {
     // clock. The pixels are copied before return. False when the frame was not taken (same slot as
     // the last frame, dropped by a full queue, or the recorder is finished or failed).
     bool commitFrame(const uint32_t* pixels, int strideBytes, int64_t timestampNs);
+    // Threads: commitFrame and finish from one thread (the frame loop), commitSamples from one
+    // other (the audio thread); that one stops committing before the recorder is destroyed.
+
     // Hand over `frames` frames of interleaved float samples (channels of the settings); the
     // first buffer's timestamp places the track, later buffers follow by sample count.
     void commitSamples(const float* interleaved, int frames, int64_t timestampNs);

@@ -248,10 +248,11 @@ std::vector<float> VideoDecoder::decodeAudio() {
     AVChannelLayout stereo;
     av_channel_layout_default(&stereo, kAudioChannels);
     AVChannelLayout in;
-    if (s.codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&in, s.codec->ch_layout.nb_channels);
-    else
+    // A file that only gives a channel count gets the usual layout for that count.
+    if (s.codec->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
         av_channel_layout_copy(&in, &s.codec->ch_layout);
+    else
+        av_channel_layout_default(&in, s.codec->ch_layout.nb_channels);
     SwrContext* raw = nullptr;
     int err = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, kAudioRate, &in, s.codec->sample_fmt,
                                   s.codec->sample_rate, 0, nullptr);
