@@ -155,9 +155,10 @@ TEST(Engine, ListenerTapSeesTheAudibleMix) {
 
 TEST(Engine, NullDeviceMixesAtWallClockSpeed) {
     auto v = engine().createVoice();
-    v->setClip(countingClip(48000));
+    v->setClip(countingClip(48000 * 60));  // outlasts any stall of a loaded machine
     v->play();
     uint64_t before = engine().mixedFrames();
+    auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(engine().startDevice(AudioDeviceKind::Null), AudioDeviceKind::Null);
     EXPECT_TRUE(engine().deviceRunning());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -171,9 +172,11 @@ TEST(Engine, NullDeviceMixesAtWallClockSpeed) {
         for (float m : s) ASSERT_LE(m, 1.0f);
     }
     engine().stopDevice();
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     uint64_t mixed = engine().mixedFrames() - before;
-    EXPECT_GT(mixed, 48000u * 2 / 10);
-    EXPECT_LT(mixed, 48000u);
+    // Paced by the wall clock: never ahead of it (one block of slack), and not far behind.
+    EXPECT_GT(mixed, uint64_t(48000 * 0.2));
+    EXPECT_LT(mixed, uint64_t(48000 * (elapsed + 0.1)));
     EXPECT_TRUE(v->isPlaying());
 }
 

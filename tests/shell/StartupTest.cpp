@@ -67,19 +67,21 @@ TEST_F(AppTest, SplashFillTakesDurationAfterTheDelayAndAZeroDurationSkipsIt) {
         ASSERT_NE(loader, nullptr);
         loader->delayStart = c.delayStart;
         loader->duration = c.duration;
-        auto* bar = loader->image.get();
+        // The splash goes away with the switch that follows the log line: read the bar while it lives.
+        Ref<Image> bar(loader->image.get());
         int writes = 0;
         float last = bar->fillAmount;
         bool logged = false;
         for (int f = 0; f < 200 && !logged; ++f) {
             h.frames(1);
+            logged = Log::contains("Ads Cmt Admob int");
+            if (!bar) break;
             if (bar->fillAmount != last) ++writes;
             last = bar->fillAmount;
-            logged = Log::contains("Ads Cmt Admob int");
         }
         EXPECT_TRUE(logged);
         EXPECT_NEAR(writes, c.fillFrames, 1) << "duration " << c.duration;
-        if (c.fillFrames > 0) EXPECT_FLOAT_EQ(bar->fillAmount, 1.0f);
+        if (c.fillFrames > 0) EXPECT_FLOAT_EQ(last, 1.0f);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/android/Permissions.h"
@@ -18,6 +19,11 @@
 #include "platform/ui/EventSystem.h"
 
 namespace qelt {
+
+std::string HarnessOptions::defaultStorage() {
+    const char* home = std::getenv("HOME");
+    return home ? home : ".";
+}
 
 Harness::Harness(const HarnessOptions& options) : options_(options) {
     Engine::reset();

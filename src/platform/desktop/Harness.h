@@ -14,6 +14,9 @@
 namespace qelt {
 
 struct HarnessOptions {
+    // $HOME, as the window app uses.
+    static std::string defaultStorage();
+
     std::string storage;     // the phone's external storage: a folder (created if missing)
     uint32_t seed = 1;       // the shared random generator's seed
     float fps = 30;          // fixed-step frame rate

@@ -1,9 +1,6 @@
 #include <CLI/CLI.hpp>
 
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "platform/desktop/Commands.h"
 #include "platform/desktop/Harness.h"
@@ -23,24 +20,13 @@ struct RunOptions {
 };
 
 int runHeadless(const RunOptions& o) {
-    std::string scriptText;
-    if (!o.script.empty()) {
-        std::ifstream in(o.script);
-        if (!in) {
-            std::cerr << "qelt run: cannot read script: " << o.script << "\n";
-            return kExitUsage;
-        }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        scriptText = ss.str();
-        std::string error;
-        if (!checkScript(scriptText, error)) {
-            std::cerr << "qelt run: " << error << "\n";
-            return kExitUsage;
-        }
+    std::string scriptText, error;
+    if (!o.script.empty() && !readScriptFile(o.script, scriptText, error)) {
+        std::cerr << "qelt run: " << error << "\n";
+        return kExitUsage;
     }
     HarnessOptions ho;
-    ho.storage = o.storage.empty() ? std::string(std::getenv("HOME") ? std::getenv("HOME") : ".") : o.storage;
+    ho.storage = o.storage.empty() ? HarnessOptions::defaultStorage() : o.storage;
     ho.seed = o.seed;
     ho.fps = o.fps;
     ho.echoLog = true;
@@ -51,7 +37,6 @@ int runHeadless(const RunOptions& o) {
         std::cerr << "qelt run: broken scene: " << e.what() << "\n";
         return kExitFailure;
     }
-    std::string error;
     if (!scriptText.empty()) runScript(h, scriptText, error);
     h.frames(o.frames);
     return kExitOk;

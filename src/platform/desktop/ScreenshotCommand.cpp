@@ -1,10 +1,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "platform/desktop/Commands.h"
 #include "platform/desktop/Harness.h"
@@ -31,24 +28,13 @@ int takeScreenshot(const ScreenshotOptions& o) {
         std::cerr << "qelt screenshot: --size must be WIDTHxHEIGHT, e.g. 720x1280: " << o.size << "\n";
         return kExitUsage;
     }
-    std::string scriptText;
-    if (!o.script.empty()) {
-        std::ifstream in(o.script);
-        if (!in) {
-            std::cerr << "qelt screenshot: cannot read script: " << o.script << "\n";
-            return kExitUsage;
-        }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        scriptText = ss.str();
-        std::string error;
-        if (!checkScript(scriptText, error)) {
-            std::cerr << "qelt screenshot: " << error << "\n";
-            return kExitUsage;
-        }
+    std::string scriptText, error;
+    if (!o.script.empty() && !readScriptFile(o.script, scriptText, error)) {
+        std::cerr << "qelt screenshot: " << error << "\n";
+        return kExitUsage;
     }
     HarnessOptions ho;
-    ho.storage = o.storage.empty() ? std::string(std::getenv("HOME") ? std::getenv("HOME") : ".") : o.storage;
+    ho.storage = o.storage.empty() ? HarnessOptions::defaultStorage() : o.storage;
     ho.seed = o.seed;
     ho.width = width;
     ho.height = height;
@@ -59,7 +45,6 @@ int takeScreenshot(const ScreenshotOptions& o) {
         std::cerr << "qelt screenshot: broken scene: " << e.what() << "\n";
         return kExitFailure;
     }
-    std::string error;
     if (!scriptText.empty()) runScript(h, scriptText, error);
     h.frames(o.frames);
     if (!h.screenshot(o.output)) {

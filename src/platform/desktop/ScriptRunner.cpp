@@ -1,6 +1,7 @@
 #include "platform/desktop/ScriptRunner.h"
 
 #include <charconv>
+#include <fstream>
 #include <sstream>
 
 #include "platform/desktop/Harness.h"
@@ -67,6 +68,18 @@ bool forEachStep(const std::string& text, std::string& error, F&& fn) {
 
 bool checkScript(const std::string& scriptText, std::string& error) {
     return forEachStep(scriptText, error, [](const Step&) {});
+}
+
+bool readScriptFile(const std::string& path, std::string& scriptText, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read script: " + path;
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    scriptText = ss.str();
+    return checkScript(scriptText, error);
 }
 
 bool runScript(Harness& h, const std::string& scriptText, std::string& error) {

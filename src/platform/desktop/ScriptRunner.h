@@ -13,5 +13,7 @@ class Harness;
 bool runScript(Harness& harness, const std::string& scriptText, std::string& error);
 // Checks a script without running it.
 bool checkScript(const std::string& scriptText, std::string& error);
+// Reads and checks a script file; false with the reason in `error`.
+bool readScriptFile(const std::string& path, std::string& scriptText, std::string& error);
 
 }  // namespace qelt
