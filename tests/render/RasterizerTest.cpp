@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/render/Rasterizer.h"
+#include "platform/render/SceneRenderer.h"
 
 // Counts every C++ allocation, to check that steady-state frames make none.
 #pragma GCC diagnostic push
@@ -265,6 +266,15 @@ void buildBusyList(DisplayList& list) {
     style.align = TextAlign::Center;
     style.vAlign = TextVAlign::Middle;
     list.addText({20, 300, 320, 120}, "Happy Birthday जय श्री राम", style);
+    // A clipped screen picture and a clipped world plane.
+    list.setClip(Rect{40, 40, 100, 60});
+    list.addImage(bg);
+    list.setClip(Quad::worldRect({0, -1, 0}, {2, 1}));
+    ImageDraw plane;
+    plane.quad = Quad::worldRect({0, -1, 0}, {3, 3});
+    plane.texture = bg.texture;
+    list.addImage(plane);
+    list.clearClip();
 }
 
 TEST(Rasterizer, OneThreadAndAllThreadsGiveIdenticalPixels) {
@@ -364,4 +374,107 @@ TEST(Rasterizer, SteadyFramesAllocateNothing) {
     long before = gAllocations.load();
     r.render(list, cam, target);
     EXPECT_EQ(gAllocations.load() - before, 0);
+}
+
+namespace {
+
+// Draws one item filling a 100 x 100 screen, cut to x 30..70, y 20..60, and checks the cut is exact.
+void expectCutExactly(const char* what, void (*add)(DisplayList&)) {
+    SCOPED_TRACE(what);
+    DisplayList list;
+    list.setClip(Rect{30, 20, 40, 40});
+    add(list);
+    list.clearClip();
+    list.addSolid(Quad::screen({0, 90, 10, 10}), {0, 0, 1, 1});  // after clearClip: not cut
+    RenderTarget target(100, 100);
+    Rasterizer r(1);
+    r.renderScreen(list, target, Color::black());
+    for (Vec2 in : {Vec2{30, 20}, Vec2{69, 59}, Vec2{50, 40}, Vec2{30, 59}, Vec2{69, 20}})
+        expectColor(target, int(in.x), int(in.y), kWhite, 2);
+    for (Vec2 out : {Vec2{29, 40}, Vec2{70, 40}, Vec2{50, 19}, Vec2{50, 60}, Vec2{5, 5}, Vec2{95, 95}})
+        expectColor(target, int(out.x), int(out.y), kBlack, 0);
+    expectColor(target, 5, 95, kBlue, 0);
+}
+
+}  // namespace
+
+TEST(Rasterizer, ClipCutsEveryKindOfItemExactly) {
+    expectCutExactly("solid", [](DisplayList& l) {
+        l.addSolid(Quad::screen({0, 0, 100, 100}), Color::white());
+    });
+    expectCutExactly("simple sprite", [](DisplayList& l) {
+        ImageDraw d;
+        d.quad = Quad::screen({0, 0, 100, 100});
+        d.sprite = Sprite::fromTexture(solidTexture(8, 8, kWhite));
+        l.addImage(d);
+    });
+    expectCutExactly("sliced sprite", [](DisplayList& l) {
+        ImageDraw d;
+        d.quad = Quad::screen({0, 0, 100, 100});
+        d.sprite =
+            Sprite::create(solidTexture(30, 30, kWhite), {0, 0, 30, 30}, {0.5f, 0.5f}, 100, {10, 10, 10, 10});
+        d.type = ImageType::Sliced;
+        l.addImage(d);
+    });
+    expectCutExactly("filled sprite", [](DisplayList& l) {
+        ImageDraw d;
+        d.quad = Quad::screen({0, 0, 100, 100});
+        d.sprite = Sprite::fromTexture(solidTexture(8, 8, kWhite));
+        d.type = ImageType::Filled;
+        d.fillMethod = FillMethod::Radial360;
+        d.fillAmount = 0.999f;
+        d.fillOrigin = 1;  // the sliver left open points right, past the probes
+        l.addImage(d);
+    });
+    expectCutExactly("tinted raw texture", [](DisplayList& l) {
+        ImageDraw d;
+        d.quad = Quad::screen({-50, -50, 200, 200});
+        d.texture = solidTexture(4, 4, {255, 255, 255, 255});
+        d.uvRect = {0.25f, 0.25f, 0.5f, 0.5f};
+        d.color = {1, 1, 1, 1};
+        l.addImage(d);
+    });
+    expectCutExactly("video frame", [](DisplayList& l) {
+        l.addVideoFrame(Quad::screen({0, 0, 100, 100}), solidTexture(16, 16, kWhite));
+    });
+    expectCutExactly("text", [](DisplayList& l) {
+        TextStyle style;
+        style.pixelSize = 150;
+        style.wrap = false;
+        l.addText({-10, -40, 200, 200}, "\u2588\u2588", style);  // full blocks ink the whole middle
+    });
+    expectCutExactly("line", [](DisplayList& l) {
+        std::vector<Vec3> pts = {{0, 40, 0}, {100, 40, 0}};
+        l.addLine(DrawSpace::Screen, pts, 120, Color::white());
+    });
+}
+
+TEST(Rasterizer, WorldClipFollowsTheProjectedCanvasPlane) {
+    // A plane seen at a slant, cut to its middle third across and its upper half.
+    CameraView cam;
+    cam.position = {0, 4, -4};
+    cam.rotation = Quat::fromEuler({std::atan2(4.0f, 5.5f) / kDegToRad, 0, 0});
+    RenderTarget target(200, 200);
+    cam.pixelWidth = target.width();
+    cam.pixelHeight = target.height();
+    Quat flat = Quat::fromEuler({90, 0, 0});  // lying on the ground, top edge away from the camera
+    DisplayList list;
+    list.setClip(Quad::worldRect({0, 0, 1.5f}, {2, 3}, flat));
+    ImageDraw d;
+    d.quad = Quad::worldRect({0, 0, 0}, {6, 6}, flat);
+    d.texture = solidTexture(8, 8, kWhite);
+    list.addImage(d);
+    Rasterizer r(1);
+    r.render(list, cam, target);
+    SceneRenderer::savePng(target, std::string(QELT_TEST_TMP) + "/world-clip.png");
+    struct Probe {
+        Vec3 world;
+        bool inside;
+    } probes[] = {{{0, 0, 1.5f}, true},      {{0.85f, 0, 0.15f}, true},  {{-0.85f, 0, 2.85f}, true},
+                  {{1.15f, 0, 1.5f}, false}, {{-1.15f, 0, 1.5f}, false}, {{0, 0, -0.15f}, false},
+                  {{0, 0, 3.15f}, false},    {{2.5f, 0, -2.5f}, false}};
+    for (const Probe& p : probes) {
+        Vec3 s = cam.worldToScreen(p.world);
+        expectColor(target, int(s.x), int(s.y), p.inside ? kWhite : kBlack, 40);
+    }
 }

@@ -8,6 +8,9 @@
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/TextLayout.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/RectMask2D.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 
 namespace qelt::test {
@@ -221,6 +224,108 @@ TEST(UiPixels, ScreenshotIsAPngOfTheScreen) {
     expectColor(back->getPixel(5, 15), kBlue, "left half");
     expectColor(back->getPixel(35, 15), kBlack, "right half");
     EXPECT_FALSE(SceneRenderer::savePng(r.renderScreenShot(), "/nonexistent-dir/x.png"));
+}
+
+// What each kind of graphic puts under a mask: it fills a 300 x 300 rect centred on the mask.
+void addSlicedFill(Node* n) {
+    auto* i = n->addComponent<Image>();
+    i->sprite =
+        Sprite::create(solidTexture(30, 30, kWhite), {0, 0, 30, 30}, {0.5f, 0.5f}, 100, {10, 10, 10, 10});
+    i->imageType = ImageType::Sliced;
+}
+
+TEST(UiPixels, MaskCutsEveryGraphicExactlyAtItsEdge) {
+    struct Case {
+        const char* what;
+        void (*make)(Node*);
+    } cases[] = {
+        {"plain colour", [](Node* n) { n->addComponent<Image>(); }},
+        {"simple sprite",
+         [](Node* n) { n->addComponent<Image>()->sprite = Sprite::fromTexture(solidTexture(4, 4, kWhite)); }},
+        {"sliced sprite", addSlicedFill},
+        {"filled sprite",
+         [](Node* n) {
+             auto* i = n->addComponent<Image>();
+             i->sprite = Sprite::fromTexture(solidTexture(4, 4, kWhite));
+             i->imageType = ImageType::Filled;
+             i->fillMethod = FillMethod::Vertical;
+             i->fillAmount = 0.9f;
+         }},
+        {"preserved aspect",
+         [](Node* n) {
+             auto* i = n->addComponent<Image>();
+             i->sprite = Sprite::fromTexture(solidTexture(4, 4, kWhite));
+             i->preserveAspect = true;
+         }},
+        {"raw image", [](Node* n) { n->addComponent<RawImage>()->texture = solidTexture(4, 4, kWhite); }},
+        {"text",
+         [](Node* n) {
+             auto* t = n->addComponent<Text>();
+             t->text = "\u2588";  // a full block inks the whole middle
+             t->fontSize = 400;
+             t->alignment = TextAnchor::MiddleCenter;
+             t->verticalOverflow = VerticalWrap::Overflow;
+             t->horizontalOverflow = HorizontalWrap::Overflow;
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        freshEngine(200, 200);
+        Canvas* c = makeCanvas("C");
+        // Mask over screen x 60..140, y 70..130; one mask inside another cuts to their overlap.
+        Node* outer = uiChild(&c->node(), "Outer", {80, 100}, {0, 10});
+        outer->addComponent<RectMask2D>();
+        Node* mask = uiChild(outer, "Mask", {120, 60}, {0, -10});
+        mask->addComponent<RectMask2D>();
+        k.make(uiChild(mask, "Graphic", {300, 300}));
+        frame();
+        Screenful s(200, 200);
+        const RenderTarget& t = s.draw();
+        for (Vec2 in : {Vec2{60, 70}, Vec2{139, 129}, Vec2{100, 100}, Vec2{60, 129}, Vec2{139, 70}})
+            expectColor(t.pixel(int(in.x), int(in.y)), kWhite, "inside", 2);
+        for (Vec2 out :
+             {Vec2{59, 100}, Vec2{140, 100}, Vec2{100, 69}, Vec2{100, 130}, Vec2{5, 5}, Vec2{195, 195}})
+            expectColor(t.pixel(int(out.x), int(out.y)), kBlack, "outside", 0);
+        if (std::string(k.what) == "sliced sprite")
+            SceneRenderer::savePng(t, std::string(QELT_TEST_TMP) + "/ui-mask.png");
+    }
+}
+
+TEST(UiPixels, ScrollViewportCutsItsRowsInACameraCapture) {
+    freshEngine(90, 160);
+    Node* camNode = Engine::instance().activeScene()->addRoot("Main Camera");
+    auto* cam = camNode->addComponent<Camera>();
+    Canvas* canvas = makeCanvas("Recorded", RenderMode::ScreenSpaceCamera);
+    canvas->worldCamera = cam;
+    canvas->planeDistance = 10;
+    // Viewport over canvas y 40..120 (of 160); rows of 30 alternate red and green from its top.
+    Node* view = uiChild(&canvas->node(), "View", {60, 80});
+    auto* scroll = view->addComponent<ScrollRect>();
+    Node* content = uiChild(view, "Content", {60, 300}, {0, 0}, {0.5f, 1}, {0.5f, 1}, {0.5f, 1});
+    scroll->content = content;
+    for (int i = 0; i < 10; ++i) {
+        Node* row = uiChild(content, "Row", {80, 30}, {0, -15 - 30.0f * i}, {0.5f, 1}, {0.5f, 1});
+        auto* img = row->addComponent<Image>();
+        img->sprite = Sprite::fromTexture(solidTexture(4, 4, kWhite));
+        img->imageType = ImageType::Sliced;
+        img->color = i % 2 ? Color{0, 1, 0, 1} : Color{1, 0, 0, 1};
+    }
+    frame();
+    scroll->scrollBy({0, 15});  // half of row 0 has gone up out of view
+    frame();
+    SceneRenderer r(2);
+    RenderTarget capture(90, 160);
+    r.renderCameras({cam}, capture);
+    SceneRenderer::savePng(capture, std::string(QELT_TEST_TMP) + "/ui-scroll.png");
+    expectColor(capture.pixel(45, 119), kRed, "the half of row 0 still in view");
+    expectColor(capture.pixel(45, 121), kBlack, "above the viewport");
+    expectColor(capture.pixel(45, 100), kGreen, "row 1");
+    expectColor(capture.pixel(45, 60), kRed, "row 2");
+    expectColor(capture.pixel(45, 41), kGreen, "row 3 down to the viewport's foot");
+    expectColor(capture.pixel(45, 38), kBlack, "below the viewport");
+    expectColor(capture.pixel(12, 80), kBlack, "rows are wider than the viewport");
+    expectColor(capture.pixel(78, 80), kBlack, "rows are wider than the viewport");
+    expectColor(capture.pixel(16, 100), kGreen, "at the viewport's left edge");
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ void DisplayList::clear() {
         items_[i].texture.reset();
     }
     count_ = 0;
+    clipped_ = false;
     text_.clear();
     points_.clear();
     particles_.clear();
@@ -55,8 +56,15 @@ DrawItem& DisplayList::push(DrawKind kind, SortKey key) {
     item.kind = kind;
     item.key = key;
     item.sequence = static_cast<uint32_t>(count_);
+    item.clipped = clipped_;
+    if (clipped_) item.clip = clip_;
     ++count_;
     return item;
+}
+
+void DisplayList::setClip(const Quad& clip) {
+    clipped_ = true;
+    clip_ = clip;
 }
 
 void DisplayList::addImage(const ImageDraw& image, SortKey key) {

@@ -5,6 +5,10 @@
 //
 // Coordinates: screen items are in pixels of the target, origin bottom-left, y up (z ignored);
 // world items are in world units and go through the camera's projection.
+//
+// Clipping: while a clip is set (setClip), every item added carries it and the Rasterizer cuts the item
+// to it. The clip is a quad in the item's own space: a pixel rect for screen items, a rect in the
+// canvas plane for world items (cut along its projected outline, so it follows perspective).
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -69,6 +73,8 @@ struct ImageDraw {
     bool preserveAspect = false;
     bool fillCenter = true;  // sliced: draw the middle cell
     float borderScale = 1;   // layout units per sprite border pixel
+    // Sliced: this border (sprite pixels; an SVG's own units) instead of the sprite's, when any side is set.
+    SpriteBorder border;
 };
 
 struct TextStyle {
@@ -113,12 +119,20 @@ struct DrawItem {
     // Sphere.
     Vec3 center;
     float radius = 0;
+    // Cut to this quad (in the item's space) when clipped.
+    bool clipped = false;
+    Quad clip;
 };
 
 class DisplayList {
   public:
-    // Forget every item; storage is kept.
+    // Forget every item and the clip; storage is kept.
     void clear();
+
+    // Items added from now on are cut to `clip` (screen pixels, or a world plane quad) until clearClip().
+    void setClip(const Quad& clip);
+    void setClip(Rect screenRect) { setClip(Quad::screen(screenRect)); }
+    void clearClip() { clipped_ = false; }
 
     void addImage(const ImageDraw& image, SortKey key = {});
     // A plain colour over a quad.
@@ -163,6 +177,8 @@ class DisplayList {
     std::vector<std::string> fonts_;
     std::vector<Vec3> points_;
     std::vector<Particle> particles_;
+    bool clipped_ = false;
+    Quad clip_;
 };
 
 }  // namespace qelt

@@ -51,6 +51,9 @@ struct Prepared {
     // A plane seen at a slant is drawn as a mesh of triangles, each mapped exactly; none for facing planes.
     uint32_t triFirst = 0, triCount = 0;
     float devX[4] = {}, devY[4] = {};
+    // The item's clip outline in device pixels.
+    bool clipped = false;
+    float clipX[4] = {}, clipY[4] = {};
 };
 
 // One triangle of a slanted plane: its layout corners and the affine that maps them exactly.
@@ -509,8 +512,8 @@ void Rasterizer::Impl::prepareImage(const DrawItem& item, Prepared& p) {
         p.source = src;
     }
     p.pieceFirst = uint32_t(pieces.size());
-    if (type == ImageType::Sliced && sprite && sprite->border.any() && tex) {
-        const SpriteBorder& b = sprite->border;
+    const SpriteBorder& b = d.border.any() ? d.border : sprite ? sprite->border : d.border;
+    if (type == ImageType::Sliced && sprite && b.any() && tex) {
         float L = b.left * d.borderScale, R = b.right * d.borderScale;
         float T = b.top * d.borderScale, B = b.bottom * d.borderScale;
         if (L + R > w) {
@@ -655,6 +658,17 @@ void Rasterizer::Impl::prepare(const DrawItem& item) {
     Prepared& p = prepared.emplace_back();
     p.item = &item;
     if (!world && item.space == DrawSpace::World) return;
+    if (item.clipped) {
+        // An outline that cannot be projected (behind the camera) or has no area shows nothing.
+        float z, x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+        for (int i = 0; i < 4; ++i) {
+            if (!toDevice(item.clip.corner(i), item.clip.space, p.clipX[i], p.clipY[i], z)) return;
+            x0 = std::min(x0, p.clipX[i]), x1 = std::max(x1, p.clipX[i]);
+            y0 = std::min(y0, p.clipY[i]), y1 = std::max(y1, p.clipY[i]);
+        }
+        if (x1 - x0 < 1e-3f || y1 - y0 < 1e-3f) return;
+        p.clipped = true;
+    }
     switch (item.kind) {
         case DrawKind::Image:
             prepareImage(item, p);
@@ -671,6 +685,12 @@ void Rasterizer::Impl::prepare(const DrawItem& item) {
         case DrawKind::Sphere:
             prepareSphere(item, p);
             break;
+    }
+    if (p.clipped) {
+        // Bands outside the clip skip the item.
+        p.minY = std::max(p.minY, std::min({p.clipY[0], p.clipY[1], p.clipY[2], p.clipY[3]}));
+        p.maxY = std::min(p.maxY, std::max({p.clipY[0], p.clipY[1], p.clipY[2], p.clipY[3]}));
+        if (p.minY > p.maxY) p.op = Op::Skip;
     }
 }
 
@@ -824,6 +844,16 @@ void Rasterizer::Impl::drawBand(int index) {
         if (p.op == Op::Skip || p.maxY < top - 1 || p.minY > bottom + 1) continue;
         cairo_matrix_t m = p.affine;
         m.y0 -= top;
+        // Every item draws inside its own save/restore, so the clips it sets end with it.
+        cairo_save(cr);
+        if (p.clipped) {
+            cairo_identity_matrix(cr);
+            cairo_translate(cr, 0, -top);
+            cairo_move_to(cr, p.clipX[0], p.clipY[0]);
+            for (int i = 1; i < 4; ++i) cairo_line_to(cr, p.clipX[i], p.clipY[i]);
+            cairo_close_path(cr);
+            cairo_clip(cr);
+        }
         switch (p.op) {
             case Op::Image:
             case Op::Text: {
@@ -833,7 +863,6 @@ void Rasterizer::Impl::drawBand(int index) {
                         drawImage(cr, band, p);
                     else
                         drawText(cr, band, p);
-                    cairo_reset_clip(cr);
                     break;
                 }
                 // Outer edges antialiased by the quad's outline; inner triangle edges cut hard, so each
@@ -864,7 +893,6 @@ void Rasterizer::Impl::drawBand(int index) {
                         drawText(cr, band, p);
                     cairo_restore(cr);
                 }
-                cairo_reset_clip(cr);
                 break;
             }
             case Op::Line: {
@@ -900,11 +928,12 @@ void Rasterizer::Impl::drawBand(int index) {
                     cairo_translate(cr, -tw * 0.5, -th * 0.5);
                     cairo_pattern_set_matrix(bs.pattern.get(), &identity);
                     if (isWhite(pt.color) && p.item->texture) {
+                        cairo_save(cr);
                         cairo_set_source(cr, bs.pattern.get());
                         cairo_rectangle(cr, 0, 0, tw, th);
                         cairo_clip(cr);
                         cairo_paint_with_alpha(cr, clamp01(pt.color.a));
-                        cairo_reset_clip(cr);
+                        cairo_restore(cr);
                     } else {
                         cairo_set_source_rgba(cr, pt.color.r, pt.color.g, pt.color.b, pt.color.a);
                         cairo_mask(cr, bs.pattern.get());
@@ -915,6 +944,7 @@ void Rasterizer::Impl::drawBand(int index) {
             case Op::Skip:
                 break;
         }
+        cairo_restore(cr);
     }
     cairo_set_source_rgba(cr, 0, 0, 0, 0);  // let go of the last source pattern
     cairo_surface_flush(band.surface.get());

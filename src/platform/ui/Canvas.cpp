@@ -104,7 +104,22 @@ void Canvas::emit(RenderContext& ctx, DrawSpace space, const Mat4& base, SortKey
     forEachGraphic([&](Graphic& g, const Mat4& toCanvas, const Rect* clip) {
         UiDrawContext dc{
             ctx.list, key, space, base * toCanvas, toCanvas, clip != nullptr, clip ? *clip : Rect{}};
+        if (clip) {
+            // The masks' rect in the canvas plane, carried to the output so the rasterizer cuts there.
+            if (clip->width <= 0 || clip->height <= 0 ||
+                (!g.drawsOutsideRect() && !dc.overlapsClip(g.rect())))
+                return;
+            Rect c = *clip;
+            Quad q;
+            q.space = space;
+            q.corners[0] = base.transformPoint({c.x, c.y, 0});
+            q.corners[1] = base.transformPoint({c.x, c.yMax(), 0});
+            q.corners[2] = base.transformPoint({c.xMax(), c.yMax(), 0});
+            q.corners[3] = base.transformPoint({c.xMax(), c.y, 0});
+            ctx.list.setClip(q);
+        }
         g.populate(dc);
+        ctx.list.clearClip();
     });
 }
 

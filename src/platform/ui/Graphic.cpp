@@ -1,5 +1,7 @@
 #include "platform/ui/Graphic.h"
 
+#include <algorithm>
+
 #include "platform/engine/ClassRegistry.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UiFields.h"
@@ -23,15 +25,16 @@ Quad UiDrawContext::quad(Rect r) const {
     return q;
 }
 
-bool UiDrawContext::localClip(Rect& out) const {
-    if (!hasClip) return false;
-    float sx = toCanvas.at(0, 0), sy = toCanvas.at(1, 1);
-    if (toCanvas.at(1, 0) != 0 || toCanvas.at(0, 1) != 0 || sx == 0 || sy == 0) return false;
-    float tx = toCanvas.at(0, 3), ty = toCanvas.at(1, 3);
-    float x0 = (clip.x - tx) / sx, x1 = (clip.xMax() - tx) / sx;
-    float y0 = (clip.y - ty) / sy, y1 = (clip.yMax() - ty) / sy;
-    out = {std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
-    return true;
+bool UiDrawContext::overlapsClip(Rect r) const {
+    if (!hasClip) return true;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (Vec3 p :
+         {Vec3{r.x, r.y, 0}, Vec3{r.xMax(), r.y, 0}, Vec3{r.x, r.yMax(), 0}, Vec3{r.xMax(), r.yMax(), 0}}) {
+        Vec3 q = toCanvas.transformPoint(p);
+        x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+    }
+    return x1 > clip.x && x0 < clip.xMax() && y1 > clip.y && y0 < clip.yMax();
 }
 
 Color Graphic::drawColor() const {

@@ -21,14 +21,15 @@ struct UiDrawContext {
     DrawSpace space = DrawSpace::Screen;
     Mat4 toOutput;  // node-local to output
     Mat4 toCanvas;  // node-local to the canvas root's local space
-    // Clip of the RectMask2Ds above, in the canvas root's space; only when hasClip.
+    // Clip of the RectMask2Ds above, in the canvas root's space; only when hasClip. The items a graphic
+    // adds are already cut to it (the list carries it), so graphics need not look at it.
     bool hasClip = false;
     Rect clip;
 
     // The output quad of a rect in node-local space.
     Quad quad(Rect local) const;
-    // The clip as a rect in node-local space; false when the node is rotated (no axis-aligned clip).
-    bool localClip(Rect& out) const;
+    // Whether a node-local rect reaches into the clip (true without one).
+    bool overlapsClip(Rect local) const;
 };
 
 class Graphic : public Component {
@@ -50,6 +51,8 @@ class Graphic : public Component {
     virtual void populate(UiDrawContext& ctx);
     // Size the graphic would like (layout units), for content size fitters; default its rect's size.
     virtual Vec2 preferredSize() const;
+    // Whether it may draw beyond its rect (overflowing text); such graphics are never culled by a mask.
+    virtual bool drawsOutsideRect() const { return false; }
 };
 
 }  // namespace qelt

@@ -3,9 +3,11 @@
 //   { "type": "Image", "sprite": "sprites/play.svg", "color": "#ffffff",
 //     "imageType": "Simple" | "Sliced" | "Filled", "fillMethod": "Horizontal" | "Vertical" | "Radial360",
 //     "fillAmount": 1, "fillOrigin": 0, "fillClockwise": true, "fillCenter": true, "preserveAspect": false,
-//     "raycastTarget": true }
+//     "spriteBorder": [left, bottom, right, top], "raycastTarget": true }
 // The image type is "imageType" because "type" already names the component in a scene file.
-// Sliced images use the sprite's border (sprite pixels = canvas units).
+// Sliced images keep their border cells unscaled (sprite pixels = canvas units) and stretch the rest; the
+// border is "spriteBorder" when set (sprite pixels; for an SVG its own units), else the sprite's own. So
+// a pill SVG of 160 x 64 with "spriteBorder": [32, 0, 32, 0] stretches to any width with round ends.
 #include <memory>
 
 #include "platform/render/Sprite.h"
@@ -24,6 +26,7 @@ class Image : public Graphic {
     bool fillClockwise = true;
     bool fillCenter = true;
     bool preserveAspect = false;
+    SpriteBorder spriteBorder;  // all zero: the sprite's own border
 
     // Clamps to 0..1.
     void setFillAmount(float amount) { fillAmount = clamp01(amount); }

@@ -3,7 +3,8 @@
 // content never leaves a gap at either end.
 //   { "type": "ScrollRect", "content": "#list", "viewport": "#viewport", "vertical": true,
 //     "horizontal": false, "scrollSensitivity": 40 }
-// The viewport (the ScrollRect's own node when unset) clips what is drawn and hit below it.
+// The viewport (the ScrollRect's own node when unset) clips what is drawn and hit below it, exactly as
+// a RectMask2D does.
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 #include "platform/ui/PointerHandler.h"

@@ -36,10 +36,6 @@ const TextStyle& Text::style() const {
 void Text::populate(UiDrawContext& ctx) {
     if (text.empty()) return;
     Rect r = rect();
-    Rect clip;
-    if (ctx.localClip(clip) &&
-        (r.xMax() <= clip.x || r.x >= clip.xMax() || r.yMax() <= clip.y || r.y >= clip.yMax()))
-        return;
     ctx.list.addText(ctx.quad(r), {r.width, r.height}, text, style(), ctx.key);
 }
 

@@ -51,6 +51,8 @@ class Text : public Graphic {
     void populate(UiDrawContext& ctx) override;
     // Measured size: wrapped at the rect's width unless it overflows horizontally.
     Vec2 preferredSize() const override;
+    // Text that overflows vertically may ink beyond its rect.
+    bool drawsOutsideRect() const override { return verticalOverflow == VerticalWrap::Overflow; }
 
   private:
     mutable TextStyle style_;

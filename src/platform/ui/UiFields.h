@@ -88,6 +88,19 @@ struct FieldTraits<Rect> : PlainFieldTraits<Rect> {
     static nlohmann::json dump(const Rect& v) { return {v.x, v.y, v.width, v.height}; }
 };
 
+// [left, bottom, right, top], none negative.
+template <>
+struct FieldTraits<SpriteBorder> : PlainFieldTraits<SpriteBorder> {
+    static void read(const nlohmann::json& j, SpriteBorder& v, FieldContext& ctx) {
+        if (!j.is_array() || j.size() != 4) ctx.fail("expected [left, bottom, right, top]");
+        for (auto& e : j)
+            if (!e.is_number() || e.get<float>() < 0)
+                ctx.fail("expected [left, bottom, right, top], none negative");
+        v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+    }
+    static nlohmann::json dump(const SpriteBorder& v) { return {v.left, v.bottom, v.right, v.top}; }
+};
+
 // Asset handles: a path text in the file, "" or null for none. The dump shows the path.
 template <class A>
 struct AssetFieldTraits {
