@@ -1,6 +1,7 @@
 // What the UI looks like in pixels, through the SceneRenderer, with small tolerances.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -326,6 +327,47 @@ TEST(UiPixels, ScrollViewportCutsItsRowsInACameraCapture) {
     expectColor(capture.pixel(12, 80), kBlack, "rows are wider than the viewport");
     expectColor(capture.pixel(78, 80), kBlack, "rows are wider than the viewport");
     expectColor(capture.pixel(16, 100), kGreen, "at the viewport's left edge");
+}
+
+// A 160 x 64 pill SVG stretched to 600 x 64: with its ends as the border they stay round, without one
+// (as older scenes have it) the whole drawing stretches.
+TEST(UiPixels, SpriteBorderFromTheSceneKeepsAPillsEndsRound) {
+    freshEngine(700, 200);
+    std::string dir = std::string(QELT_TEST_TMP) + "/ui-pill";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/pill.svg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="160" height="64" viewBox="0 0 160 64">)"
+           R"(<rect width="160" height="64" rx="32" fill="#ffffff"/></svg>)";
+    std::ofstream(dir + "/scene.json") << R"({ "scene": "Pill", "objects": [
+      { "name": "Canvas", "rect": {}, "components": [ { "type": "Canvas" } ], "children": [
+        { "name": "Round", "rect": { "pos": [0, 50], "size": [600, 64] }, "components": [
+            { "type": "Image", "sprite": ")" + dir +
+                                              R"(/pill.svg", "imageType": "Sliced",
+              "spriteBorder": [32, 0, 32, 0] } ] },
+        { "name": "Stretched", "rect": { "pos": [0, -50], "size": [600, 64] }, "components": [
+            { "type": "Image", "sprite": ")" + dir +
+                                              R"(/pill.svg", "imageType": "Sliced" } ] } ] } ] })";
+    Engine::instance().setSceneFolder(dir);
+    Engine::instance().loadSceneNow("Pill");
+    frame();
+    auto* round = Engine::instance().find("Round")->getComponent<Image>();
+    EXPECT_EQ(round->spriteBorder, (SpriteBorder{32, 0, 32, 0}));
+    Screenful s(700, 200);
+    const RenderTarget& t = s.draw();
+    SceneRenderer::savePng(t, std::string(QELT_TEST_TMP) + "/ui-pill.png");
+    // Round: x 50..650, y 118..182, caps of radius 32 centred at x 82 and 618.
+    for (int yMid : {150, 50}) {
+        bool isRound = yMid == 150;
+        std::string which = isRound ? "round: " : "stretched: ";
+        expectColor(t.pixel(52, yMid), kWhite, (which + "left tip").c_str(), 12);
+        expectColor(t.pixel(648, yMid), kWhite, (which + "right tip").c_str(), 12);
+        expectColor(t.pixel(52, yMid + 30), kBlack, (which + "outside the top-left corner").c_str());
+        expectColor(t.pixel(400, yMid + 30), kWhite, (which + "middle, full height").c_str());
+        // Near the top of the cap: inside a circle of radius 32, outside an ellipse 120 wide.
+        Color32 want = isRound ? kWhite : kBlack;
+        expectColor(t.pixel(70, yMid + 28), want, (which + "top of the left cap").c_str(), 40);
+        expectColor(t.pixel(630, yMid - 28), want, (which + "foot of the right cap").c_str(), 40);
+    }
 }
 
 }  // namespace
