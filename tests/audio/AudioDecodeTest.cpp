@@ -183,5 +183,24 @@ TEST(Decode, StreamedClipHasSamplesLongBeforeDecodingEnds) {
     EXPECT_EQ(clip->expectedFrames(), clip->lengthFrames());
 }
 
+TEST(Decode, FixedStepMixingWaitsForAStreamedClipInsteadOfPlayingSilence) {
+    std::string path = test::tempDir() + "/steady.wav";
+    ASSERT_TRUE(test::makeWithFfmpeg("-f lavfi -i \"sine=frequency=750:sample_rate=48000:duration=5\" -ac 2", path));
+    for (int run = 0; run < 3; ++run) {
+        auto clip = MediaRequest::audioClip("file://" + path, AudioType::WAV, true)->clip();
+        auto v = engine().createVoice();
+        v->setClip(clip);
+        v->play();
+        // At once, before the decoder could have run: the very first frame already hears the song.
+        engine().advance(1600);
+        std::vector<float> out(1600);
+        ASSERT_TRUE(engine().voiceOutput(*v, out.data(), 1600, 0));
+        float peak = 0;
+        for (float x : out) peak = std::max(peak, std::abs(x));
+        EXPECT_GT(peak, 0.05f) << "run " << run;
+        EXPECT_EQ(v->positionFrames(), 1600);
+    }
+}
+
 }  // namespace
 }  // namespace qelt

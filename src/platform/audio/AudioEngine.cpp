@@ -92,7 +92,8 @@ struct AudioEngine::Impl {
         voiceCount.store(int(voices.size()), std::memory_order_release);
     }
 
-    void mix(float* out, int frames) {
+    // `waitForDecoders`: the fixed-step clock, where repeatable beats real-time.
+    void mix(float* out, int frames, bool waitForDecoders = false) {
         std::lock_guard lock(mixMutex);
         applyCommands();
         float* sum = mixBuffer.data();
@@ -101,6 +102,7 @@ struct AudioEngine::Impl {
             int n = std::min(frames, SampleRing::kMaxWriteFrames);
             std::fill(sum, sum + 2 * n, 0.0f);
             for (auto& v : voices) {
+                if (waitForDecoders) v->awaitDecoded(n);
                 v->render(voice, n);
                 if (v->mute.load(std::memory_order_relaxed)) continue;
                 for (int i = 0; i < 2 * n; ++i) sum[i] += voice[i];
@@ -163,7 +165,7 @@ void AudioEngine::collectGarbage() {
 
 void AudioEngine::advance(int frames) {
     if (frames <= 0) return;
-    impl_->mix(nullptr, frames);
+    impl_->mix(nullptr, frames, true);
     collectGarbage();
 }
 

@@ -36,7 +36,8 @@ class AudioEngine {
     int voiceCount() const;
 
     // --- Clocking
-    // Mixes exactly `frames` frames now, on the calling thread (fixed-step clock).
+    // Mixes exactly `frames` frames now, on the calling thread (fixed-step clock). A streamed clip
+    // still decoding is waited for rather than underrun, so a fixed-step run is repeatable.
     void advance(int frames);
     // Mixes `frames` frames into `out` (interleaved stereo; nullptr to discard). What a device calls.
     void mix(float* out, int frames);

@@ -1,5 +1,8 @@
 #include "platform/audio/VoiceCore.h"
 
+#include <chrono>
+#include <thread>
+
 #include <algorithm>
 #include <cstring>
 
@@ -33,6 +36,12 @@ void VoiceCore::seek(int64_t frame, uint32_t serial) {
     pos_ = std::max<int64_t>(0, frame);
     position.store(pos_, std::memory_order_release);
     appliedSerial.store(serial, std::memory_order_release);
+}
+
+void VoiceCore::awaitDecoded(int frames) const {
+    if (!playing_ || !clip_) return;
+    while (!clip_->isComplete() && !clip_->failed() && clip_->lengthFrames() < pos_ + frames)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 void VoiceCore::render(float* out, int frames) {

@@ -40,6 +40,9 @@ class VoiceCore {
     // Mixer only: renders `frames` (at most SampleRing::kMaxWriteFrames) interleaved stereo frames
     // into `out` with the volume applied, keeps them in the ring and hands them to the taps.
     void render(float* out, int frames);
+    // Mixer only, fixed-step clock: waits until a streamed clip has decoded the next `frames`, so a
+    // run hears the same song on the same frame every time instead of an underrun's silence.
+    void awaitDecoded(int frames) const;
 
   private:
     std::shared_ptr<AudioClip> clip_;
