@@ -1,18 +1,9 @@
 #pragma once
-// Petals: driven as VisualizerScript drives its bars (first UI rect on the element or below, height).
-#include <vector>
-
-#include "platform/engine/Ref.h"
-#include "visuals/BarVisualizer.h"
+// Petals: driven exactly as VisualizerScript drives its bars (first UI rect on the element or below, height).
+#include "visuals/VisualizerScript.h"
 
 namespace qelt {
 
-class LotusBeat : public BarVisualizer {
-  public:
-    std::vector<Ref<Node>> Visualizerobjects;
-
-    void onStart() override;
-    void onFrame() override;
-};
+class LotusBeat : public VisualizerScript {};
 
 }  // namespace qelt

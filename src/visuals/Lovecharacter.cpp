@@ -1,31 +1,9 @@
 #include "visuals/Lovecharacter.h"
 
-#include <algorithm>
-
-#include "platform/engine/Node.h"
-#include "platform/engine/UiRect.h"
-#include "platform/ui/Image.h"
+#include "platform/engine/ClassRegistry.h"
 
 namespace qelt {
 
-QELT_COMPONENT(Lovecharacter, t) {
-    BarVisualizer::describe(t, &Lovecharacter::Visualizerobjects);
-}
-
-void Lovecharacter::onStart() {
-    Visualizerobjects.clear();
-    collectImages(node(), Visualizerobjects);
-}
-
-void Lovecharacter::onFrame() {
-    std::span<const float> bins = spectrum();
-    const size_t count = std::min(Visualizerobjects.size(), bins.size());
-    for (size_t k = 0; k < count; ++k) {
-        Node& n = Visualizerobjects[k]->node();
-        float from = ownRect(n).rect().y;
-        Vec3 p = n.transform().localPosition();
-        n.transform().setLocalPosition({p.x, blend(from, bins[k]), 0});
-    }
-}
+QELT_COMPONENT(Lovecharacter, t) { t.base<Smilyup>(); }
 
 }  // namespace qelt

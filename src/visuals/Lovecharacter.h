@@ -1,20 +1,9 @@
 #pragma once
-// Jumping characters: driven as Smilyup drives its smileys (local y from the rect's lower edge).
-#include <vector>
-
-#include "platform/engine/Ref.h"
-#include "visuals/BarVisualizer.h"
+// Jumping characters: driven exactly as Smilyup drives its smileys (local y from the rect's lower edge).
+#include "visuals/Smilyup.h"
 
 namespace qelt {
 
-class Image;
-
-class Lovecharacter : public BarVisualizer {
-  public:
-    std::vector<Ref<Image>> Visualizerobjects;
-
-    void onStart() override;
-    void onFrame() override;
-};
+class Lovecharacter : public Smilyup {};
 
 }  // namespace qelt
