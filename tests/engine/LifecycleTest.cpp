@@ -14,13 +14,10 @@ QELT_COMPONENT(Probe, t) {
     t.op("Tick", &Probe::Tick);
 }
 
-class Lifecycle : public ::testing::Test {
+class Lifecycle : public EngineTest {
 protected:
     void SetUp() override {
-        Engine::reset();
-        Log::setEcho(nullptr);
-        Log::clear();
-        clearJournal();
+        EngineTest::SetUp();
         scene = &Engine::instance().createScene("test");
     }
     Probe* probe(Node* n, const std::string& label) {

@@ -1,5 +1,7 @@
 #pragma once
 // Test components that write every hook they receive to a shared journal.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -34,5 +36,16 @@ public:
 };
 
 inline void clearJournal() { journal().clear(); }
+
+// A fresh engine, a quiet and empty log and an empty journal for every test.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::reset();
+        Log::setEcho(nullptr);
+        Log::clear();
+        clearJournal();
+    }
+};
 
 }  // namespace qelt::test

@@ -11,13 +11,10 @@ namespace qelt::test {
 
 namespace fs = std::filesystem;
 
-class SceneFiles : public ::testing::Test {
+class SceneFiles : public EngineTest {
 protected:
     void SetUp() override {
-        Engine::reset();
-        Log::setEcho(nullptr);
-        Log::clear();
-        clearJournal();
+        EngineTest::SetUp();
         dir = fs::path(QELT_TEST_TMP) / ("scenes-" + std::to_string(::getpid()));
         fs::create_directories(dir / "templates" / "ui");
         Engine::instance().setSceneFolder(dir.string());

@@ -10,13 +10,10 @@ namespace qelt::test {
 
 namespace fs = std::filesystem;
 
-class SceneLoads : public ::testing::Test {
+class SceneLoads : public EngineTest {
 protected:
     void SetUp() override {
-        Engine::reset();
-        Log::setEcho(nullptr);
-        Log::clear();
-        clearJournal();
+        EngineTest::SetUp();
         auto dir = fs::path(QELT_TEST_TMP) / ("loads-" + std::to_string(::getpid()));
         fs::create_directories(dir);
         std::ofstream(dir / "next.json") << R"({ "scene": "Next", "objects": [
