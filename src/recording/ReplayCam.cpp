@@ -170,7 +170,7 @@ void ReplayCam::StartRecording() {
     }
 }
 
-void ReplayCam::onFrame() {
+void ReplayCam::onLateFrame() {
     if (recordingLive() && videoRecorder->failed()) {
         // A recorder that cannot write ends its recording now, so the app does not wait in the
         // editor for a song end or the time limit with nothing being saved.

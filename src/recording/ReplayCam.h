@@ -59,7 +59,8 @@ class ReplayCam : public Component {
 
     void onCreate() override;
     void onStart() override;
-    void onFrame() override;
+    // The per-frame check; late in the frame, so it reads the play flag of this frame.
+    void onLateFrame() override;
     void onDestroy() override;
 
     void Init();

@@ -1,0 +1,143 @@
+#pragma once
+// Songs made on the spot, ffprobe's view of a video, and the app driven through a recording.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/android/JavaBridge.h"
+#include "platform/desktop/Harness.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "recording/RecordingOutput.h"
+#include "recording/ReplayCam.h"
+#include "shell/Main_panel.h"
+#include "shell/Uimanager.h"
+
+namespace qelt::test {
+
+inline std::string runText(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    std::array<char, 4096> buf;
+    while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) out.append(buf.data(), n);
+    pclose(pipe);
+    return out;
+}
+
+// A stereo 48 kHz WAV of a 440 Hz tone, `seconds` long.
+inline std::string makeTone(const std::filesystem::path& dir, double seconds) {
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / ("tone_" + std::to_string(int(seconds * 1000)) + ".wav")).string();
+    if (!std::filesystem::exists(path))
+        std::system(("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=" + std::to_string(seconds) +
+                     " -ac 2 -ar 48000 '" + path + "'")
+                        .c_str());
+    return path;
+}
+
+inline std::string demoSong() {
+    return std::string(QELT_GENERATED_DIR) + "/demo_song.wav";
+}
+
+inline nlohmann::json probe(const std::string& path) {
+    std::string out =
+        runText("ffprobe -v error -print_format json -show_format -show_streams '" + path + "'");
+    return out.empty() ? nlohmann::json::object() : nlohmann::json::parse(out);
+}
+
+inline nlohmann::json stream(const nlohmann::json& p, const std::string& kind) {
+    for (auto& s : p.value("streams", nlohmann::json::array()))
+        if (s.value("codec_type", "") == kind) return s;
+    return nlohmann::json::object();
+}
+
+inline std::vector<std::string> filesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(dir, ec))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+// Index of the first log line containing `fragment` at or after `from`; -1 when none.
+inline int logIndex(const std::vector<std::string>& log, const std::string& fragment, int from = 0) {
+    for (int i = std::max(0, from); i < int(log.size()); ++i)
+        if (log[i].find(fragment) != std::string::npos) return i;
+    return -1;
+}
+
+class RecordingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        storage = std::filesystem::path(QELT_TEST_TMP) /
+                  ("rec-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                   "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(storage);
+        std::filesystem::create_directories(storage);
+        songs = std::filesystem::path(QELT_TEST_TMP) / "recording-songs";
+        RecordingOutput::setClockKind(RecordingClockKind::FixedStep);
+        RecordingOutput::setOutputFd(-1);
+        JavaBridge::reset();
+    }
+    void TearDown() override {
+        harness.reset();
+        RecordingOutput::setOutputFd(-1);
+    }
+
+    // Splash, then the main scene's home panel.
+    Harness& startToHome() {
+        HarnessOptions o;
+        o.storage = storage.string();
+        o.width = 360;  // recordings at 360 x 640 keep the tests quick
+        o.height = 640;
+        harness.reset();
+        harness = std::make_unique<Harness>(o);
+        harness->start("Splash");
+        harness->runUntil(
+            [] {
+                auto* ui = Uimanager::Instance.get();
+                return ui && ui->main_Panel && ui->main_Panel->node().activeInHierarchy() &&
+                       ReplayCam::Instance;
+            },
+            900);
+        harness->frames(1);
+        return *harness;
+    }
+    // Home play, the song picked as a row tap would, then the save button.
+    void openSizePanel(const std::string& song) {
+        Harness& h = *harness;
+        h.press("PlayButton");
+        h.frames(1);
+        h.call("ButtonController.MusicGet", song);
+        h.frames(1);
+        h.press("SaveButton");
+        h.frames(1);
+    }
+    // Runs until the recording in progress has reported; false if it did not within `seconds`.
+    bool recordUntilDone(double seconds) {
+        ReplayCam& rc = *ReplayCam::Instance;
+        const int before = rc.completedRecordings;
+        return harness->runUntil([&] { return rc.completedRecordings > before; }, int(seconds * 30));
+    }
+    std::filesystem::path appFolder() const { return storage / "Corvatel_qelt"; }
+    ReplayCam& cam() { return *ReplayCam::Instance; }
+    bool shown(const char* name) {
+        Node* n = Engine::instance().find(name);
+        return n && n->activeInHierarchy();
+    }
+
+    std::filesystem::path storage;
+    std::filesystem::path songs;
+    std::unique_ptr<Harness> harness;
+};
+
+}  // namespace qelt::test

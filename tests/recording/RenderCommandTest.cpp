@@ -1,0 +1,97 @@
+// `qelt render` as a user runs it: the file ffprobe sees, where it lands, and the exit statuses.
+#include <sys/wait.h>
+
+#include <fstream>
+#include <regex>
+
+#include "RecordingFixture.h"
+
+namespace qelt::test {
+
+struct RenderRun {
+    int status = -1;
+    std::string out;  // stdout alone
+};
+
+RenderRun render(const std::string& args) {
+    std::string command = std::string("\"") + QELT_BINARY + "\" render " + args + " 2>/dev/null";
+    RenderRun r;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::array<char, 4096> buf;
+    while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) r.out.append(buf.data(), n);
+    int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+std::string lastLine(const std::string& text) {
+    std::string t = text;
+    while (!t.empty() && t.back() == '\n') t.pop_back();
+    size_t nl = t.rfind('\n');
+    return nl == std::string::npos ? t : t.substr(nl + 1);
+}
+
+struct SizeCase {
+    int size, width, height;
+};
+
+class RenderSize : public RecordingTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(RenderSize, WritesAPortraitH264AacVideoOfTheSong) {
+    const SizeCase c = GetParam();
+    RenderRun r = render("'" + makeTone(songs, 6.0) + "' --size " + std::to_string(c.size) + " --storage '" +
+                         storage.string() + "'");
+    ASSERT_EQ(r.status, 0);
+    const std::string path = lastLine(r.out);
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), appFolder());
+    EXPECT_TRUE(std::regex_match(std::filesystem::path(path).filename().string(),
+                                 std::regex(R"(recording_\d{4}(_\d{2}){5}_\d{3}\.mp4)")));
+    EXPECT_EQ(filesIn(appFolder()).size(), 1u);  // no temporary file left
+
+    auto p = probe(path);
+    auto v = stream(p, "video"), a = stream(p, "audio");
+    EXPECT_EQ(v.value("codec_name", ""), "h264");
+    EXPECT_EQ(v.value("pix_fmt", ""), "yuv420p");
+    EXPECT_EQ(v.value("width", 0), c.width);
+    EXPECT_EQ(v.value("height", 0), c.height);
+    EXPECT_EQ(v.value("r_frame_rate", ""), "30/1");
+    EXPECT_EQ(v.value("avg_frame_rate", ""), "30/1");
+    EXPECT_EQ(a.value("codec_name", ""), "aac");
+    EXPECT_EQ(a.value("sample_rate", ""), "48000");
+    EXPECT_EQ(a.value("channels", 0), 2);
+    EXPECT_NEAR(std::stod(p["format"].value("duration", "0")), 6.0, 1.0 / 30 + 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, RenderSize,
+                         ::testing::Values(SizeCase{360, 360, 640}, SizeCase{480, 480, 854},
+                                           SizeCase{720, 720, 1280}),
+                         [](const auto& info) { return std::to_string(info.param.size); });
+
+TEST_F(RecordingTest, RenderOfTheDemoSongStopsAtFifteenSecondsAndCopiesTheVideo) {
+    const std::string copy = (storage / "copy.mp4").string();
+    RenderRun r = render("'" + demoSong() + "' --size 360 --storage '" + storage.string() + "' --output '" +
+                         copy + "'");
+    ASSERT_EQ(r.status, 0);
+    auto p = probe(lastLine(r.out));
+    EXPECT_NEAR(std::stod(p["format"].value("duration", "0")), 15.0, 1.0 / 30 + 1e-3);
+    EXPECT_EQ(std::filesystem::file_size(copy), std::filesystem::file_size(lastLine(r.out)));
+}
+
+TEST_F(RecordingTest, RenderExitStatuses) {
+    std::filesystem::create_directories(storage);
+    const std::string notAudio = (storage / "notes.mp3").string();
+    std::ofstream(notAudio) << "not a song";
+    EXPECT_EQ(render("'" + notAudio + "' --storage '" + storage.string() + "'").status, 3);
+    EXPECT_EQ(
+        render("'" + (storage / "missing.wav").string() + "' --storage '" + storage.string() + "'").status,
+        3);
+    EXPECT_EQ(render("'" + makeTone(songs, 1.0) + "' --size 1080").status, 2);
+    EXPECT_EQ(render("").status, 2);
+    // A file where the app folder should be: the video cannot be written.
+    std::ofstream(appFolder()) << "in the way";
+    RenderRun r = render("'" + makeTone(songs, 1.0) + "' --size 360 --storage '" + storage.string() + "'");
+    EXPECT_EQ(r.status, 4);
+    EXPECT_TRUE(std::filesystem::is_regular_file(appFolder()));
+}
+
+}  // namespace qelt::test
