@@ -2,6 +2,8 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+
 #include "platform/render/TextureNative.h"
 
 namespace qelt {
@@ -66,6 +68,32 @@ void configure(PangoLayout* layout, std::string_view text, const TextStyle& styl
     pango_layout_set_alignment(layout, align);
 }
 
+// Where the layout's own origin goes inside a w x h rect (top-down pixels), as the style aligns it.
+void origin(PangoLayout* layout, const TextStyle& style, float w, float h, float& ox, float& oy,
+            PangoRectangle& ink, PangoRectangle& logical) {
+    pango_layout_get_extents(layout, &ink, &logical);
+    auto px = [](int v) { return float(v) / PANGO_SCALE; };
+    ox = 0;
+    if (!(style.wrap && w > 0)) {
+        float lw = px(logical.width);
+        ox = style.align == TextAlign::Left ? 0 : style.align == TextAlign::Center ? (w - lw) * 0.5f : w - lw;
+        ox -= px(logical.x);
+    }
+    float lh = px(logical.height);
+    oy = style.vAlign == TextVAlign::Top ? 0 : style.vAlign == TextVAlign::Middle ? (h - lh) * 0.5f : h - lh;
+    oy -= px(logical.y);
+}
+
+// Baseline of line `index` from the layout's top, Pango units.
+int lineBaseline(PangoLayout* layout, int index) {
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    for (int i = 0; i < index && pango_layout_iter_next_line(it); ++i) {
+    }
+    int baseline = pango_layout_iter_get_baseline(it);
+    pango_layout_iter_free(it);
+    return baseline;
+}
+
 }  // namespace
 
 Vec2 TextLayout::measure(std::string_view text, const TextStyle& style, float widthLimit) {
@@ -88,20 +116,9 @@ TextMaskPlacement TextLayout::renderMask(std::string_view text, const TextStyle&
     float w = width * scale, hgt = height * scale;
     configure(h.layout, text, style, scale, w, style.wrap);
     PangoRectangle ink, logical;
-    pango_layout_get_extents(h.layout, &ink, &logical);
+    float ox, oy;
+    origin(h.layout, style, w, hgt, ox, oy, ink, logical);
     auto px = [](int v) { return float(v) / PANGO_SCALE; };
-    // Where the layout's own origin goes inside the rect (top-down pixels).
-    float ox = 0;
-    if (!(style.wrap && w > 0)) {
-        float lw = px(logical.width);
-        ox = style.align == TextAlign::Left ? 0 : style.align == TextAlign::Center ? (w - lw) * 0.5f : w - lw;
-        ox -= px(logical.x);
-    }
-    float lh = px(logical.height);
-    float oy = style.vAlign == TextVAlign::Top      ? 0
-               : style.vAlign == TextVAlign::Middle ? (hgt - lh) * 0.5f
-                                                    : hgt - lh;
-    oy -= px(logical.y);
     float x0 = 0, y0 = 0, x1 = w, y1 = hgt;
     if (!style.clipOverflow) {
         x0 = std::min(x0, ox + px(ink.x));
@@ -125,6 +142,37 @@ TextMaskPlacement TextLayout::renderMask(std::string_view text, const TextStyle&
     cairo_surface_flush(surface);
     mask.markChanged();
     return {x0, y0, scale};
+}
+
+void TextLayout::caretStops(std::string_view text, const TextStyle& style, float width, float height,
+                            std::vector<TextCaretStop>& stops) {
+    LayoutHandle h;
+    configure(h.layout, text, style, 1, width, style.wrap);
+    PangoRectangle ink, logical;
+    float ox, oy;
+    origin(h.layout, style, width, height, ox, oy, ink, logical);
+    int count = 0;
+    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(h.layout, &count);
+    stops.resize(size_t(std::max(count, 1)));
+    int byte = 0;
+    for (int i = 0; i < int(stops.size()); ++i) {
+        if (i > 0 && i < count - 1 && !attrs[i].is_cursor_position) {
+            stops[i] = stops[i - 1];
+        } else {
+            PangoRectangle strong;
+            pango_layout_get_cursor_pos(h.layout, byte, &strong, nullptr);
+            float top = oy + float(strong.y) / PANGO_SCALE;
+            int line = 0, lineX = 0;
+            pango_layout_index_to_line_x(h.layout, byte, 0, &line, &lineX);
+            stops[i] = {ox + float(strong.x) / PANGO_SCALE, top, top + float(strong.height) / PANGO_SCALE,
+                        oy + float(lineBaseline(h.layout, line)) / PANGO_SCALE};
+        }
+        // Next code point's byte.
+        if (byte < int(text.size())) {
+            ++byte;
+            while (byte < int(text.size()) && (static_cast<unsigned char>(text[byte]) & 0xC0) == 0x80) ++byte;
+        }
+    }
 }
 
 }  // namespace qelt

@@ -2,6 +2,7 @@
 
 #include "platform/engine/ClassRegistry.h"
 #include "platform/render/TextLayout.h"
+#include "platform/ui/InputField.h"
 
 namespace qelt {
 
@@ -33,10 +34,17 @@ const TextStyle& Text::style() const {
     return s;
 }
 
+void Text::setEditor(InputField* field) {
+    if (editor_.get() != field) editor_ = field;
+}
+
 void Text::populate(UiDrawContext& ctx) {
-    if (text.empty()) return;
     Rect r = rect();
-    ctx.list.addText(ctx.quad(r), {r.width, r.height}, text, style(), ctx.key);
+    InputField* editor = editor_.get();
+    if (editor && (editor->textComponent.get() != this || !editor->isActiveAndEnabled())) editor = nullptr;
+    if (editor) editor->drawUnderText(ctx, *this, r);
+    if (!text.empty()) ctx.list.addText(ctx.quad(r), {r.width, r.height}, text, style(), ctx.key);
+    if (editor) editor->drawOverText(ctx, *this, r);
 }
 
 Vec2 Text::preferredSize() const {

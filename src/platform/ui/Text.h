@@ -6,6 +6,7 @@
 //     "verticalOverflow": "Truncate" | "Overflow", "lineSpacing": 1 }
 #include <string>
 
+#include "platform/engine/Ref.h"
 #include "platform/render/DisplayList.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/LayoutGroup.h"
@@ -34,6 +35,8 @@ struct EnumNames<VerticalWrap> {
         {{"Truncate", VerticalWrap::Truncate}, {"Overflow", VerticalWrap::Overflow}}};
 };
 
+class InputField;
+
 class Text : public Graphic {
   public:
     std::string text;
@@ -54,8 +57,12 @@ class Text : public Graphic {
     // Text that overflows vertically may ink beyond its rect.
     bool drawsOutsideRect() const override { return verticalOverflow == VerticalWrap::Overflow; }
 
+    // The input field that edits this text and draws its caret and selection with it (nullptr: none).
+    void setEditor(InputField* field);
+
   private:
     mutable TextStyle style_;
+    Ref<InputField> editor_;
 };
 
 }  // namespace qelt
