@@ -1,3 +1,5 @@
 #include "platform/desktop/CommandLine.h"
 
-int main(int argc, char** argv) { return qelt::runCommandLine(argc, argv); }
+int main(int argc, char** argv) {
+    return qelt::runCommandLine(argc, argv);
+}

@@ -12,11 +12,13 @@ namespace qelt {
 
 // A behaviour with a frame step that does (almost) nothing, as most scene components do most frames.
 class Idle : public Component {
-public:
+  public:
     int frames = 0;
     void onFrame() override { ++frames; }
 };
-QELT_COMPONENT(Idle, t) { t.field("frames", &Idle::frames); }
+QELT_COMPONENT(Idle, t) {
+    t.field("frames", &Idle::frames);
+}
 
 static void FrameWithIdleBehaviours(benchmark::State& state) {
     Engine::reset();
@@ -42,7 +44,8 @@ static void LoadSceneFile(benchmark::State& state) {
         out << R"({ "scene": "Big", "objects": [ { "name": "Root", "children": [)";
         for (int i = 0; i < count; ++i)
             out << (i ? "," : "") << R"({ "id": "n)" << i << R"(", "name": "Item", "position": [1, 2, 3],
-                "components": [ { "type": "Idle", "frames": )" << i << " } ] }";
+                "components": [ { "type": "Idle", "frames": )"
+                << i << " } ] }";
         out << "] } ] }";
     }
     Engine::reset();

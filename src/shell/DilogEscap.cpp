@@ -5,7 +5,9 @@
 
 namespace qelt {
 
-QELT_COMPONENT(DilogEscap, t) { t.field("saveDialog", &DilogEscap::saveDialog); }
+QELT_COMPONENT(DilogEscap, t) {
+    t.field("saveDialog", &DilogEscap::saveDialog);
+}
 
 void DilogEscap::onFrame() {
     if (Input::getKeyDown(Key::Back)) saveDialog->setActive(false);

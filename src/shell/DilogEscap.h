@@ -6,7 +6,7 @@
 namespace qelt {
 
 class DilogEscap : public Component {
-public:
+  public:
     Ref<Node> saveDialog;
     void onFrame() override;
 };

@@ -38,6 +38,8 @@ Routine Loading1::StartLight() {
     async->allowSceneActivation = true;
 }
 
-void Loading1::RateClick() { Application::openUrl(Application::storePageUrl()); }
+void Loading1::RateClick() {
+    Application::openUrl(Application::storePageUrl());
+}
 
 }  // namespace qelt

@@ -12,7 +12,7 @@ namespace qelt {
 class Image;
 
 class Loading1 : public Component {
-public:
+  public:
     float delayStart = 0;
     float delay = 0;  // supplied by the scene; the loading routine does not read it
     float duration = 0;

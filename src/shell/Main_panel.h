@@ -5,7 +5,7 @@
 namespace qelt {
 
 class Main_panel : public Component {
-public:
+  public:
     void OnPlay_btn();
     void OnVideo_btn();
     void onFrame() override;

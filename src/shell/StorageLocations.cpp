@@ -15,8 +15,12 @@ std::string storageRootFrom(const std::string& persistentDataPath) {
     return root;
 }
 
-std::string storageRoot() { return storageRootFrom(Application::persistentDataPath()); }
+std::string storageRoot() {
+    return storageRootFrom(Application::persistentDataPath());
+}
 
-std::string appFolder() { return storageRoot() + "/Corvatel_qelt"; }
+std::string appFolder() {
+    return storageRoot() + "/Corvatel_qelt";
+}
 
 }  // namespace qelt

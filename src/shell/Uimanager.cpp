@@ -60,7 +60,9 @@ void Uimanager::onEnable() {
     VideoStoragePath = folder;
 }
 
-void Uimanager::onStart() { callRepeating("permission", 0, 5); }
+void Uimanager::onStart() {
+    callRepeating("permission", 0, 5);
+}
 
 void Uimanager::permission() {
     if (!Permissions::hasUserAuthorizedPermission(Permissions::kReadExternalStorage)) {
@@ -74,11 +76,17 @@ void Uimanager::permission() {
     Permissions::requestUserPermission(Permissions::kWriteExternalStorage);
 }
 
-void Uimanager::Rate() { Application::openUrl(Application::storePageUrl()); }
+void Uimanager::Rate() {
+    Application::openUrl(Application::storePageUrl());
+}
 
-void Uimanager::PrivacyPolicy() { Application::openUrl(Application::settings().privacyPolicyUrl); }
+void Uimanager::PrivacyPolicy() {
+    Application::openUrl(Application::settings().privacyPolicyUrl);
+}
 
-void Uimanager::OnMusic_btn() { music_Panel->node().setActive(true); }
+void Uimanager::OnMusic_btn() {
+    music_Panel->node().setActive(true);
+}
 
 Routine Uimanager::LoadSong(std::string Url) {
     auto request = MediaRequest::audioClip("file:///" + Url, AudioType::MPEG, false);

@@ -20,7 +20,7 @@ class VideoEditor;
 class Videolist_panel;
 
 class Uimanager : public Component {
-public:
+  public:
     // The newest UI manager created; there is no duplicate test.
     static Ref<Uimanager> Instance;
     static Uimanager& instance() { return *Instance; }

@@ -4,6 +4,8 @@
 
 namespace qelt {
 
-QELT_COMPONENT(VideoEditor, t) { (void)t; }
+QELT_COMPONENT(VideoEditor, t) {
+    (void)t;
+}
 
 }  // namespace qelt

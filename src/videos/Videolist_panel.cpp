@@ -4,6 +4,8 @@
 
 namespace qelt {
 
-QELT_COMPONENT(Videolist_panel, t) { (void)t; }
+QELT_COMPONENT(Videolist_panel, t) {
+    (void)t;
+}
 
 }  // namespace qelt

@@ -4,6 +4,8 @@
 
 namespace qelt {
 
-QELT_COMPONENT(LotusBeat, t) { t.base<VisualizerScript>(); }
+QELT_COMPONENT(LotusBeat, t) {
+    t.base<VisualizerScript>();
+}
 
 }  // namespace qelt

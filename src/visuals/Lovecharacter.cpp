@@ -4,6 +4,8 @@
 
 namespace qelt {
 
-QELT_COMPONENT(Lovecharacter, t) { t.base<Smilyup>(); }
+QELT_COMPONENT(Lovecharacter, t) {
+    t.base<Smilyup>();
+}
 
 }  // namespace qelt

@@ -185,7 +185,8 @@ TEST(Decode, StreamedClipHasSamplesLongBeforeDecodingEnds) {
 
 TEST(Decode, FixedStepMixingWaitsForAStreamedClipInsteadOfPlayingSilence) {
     std::string path = test::tempDir() + "/steady.wav";
-    ASSERT_TRUE(test::makeWithFfmpeg("-f lavfi -i \"sine=frequency=750:sample_rate=48000:duration=5\" -ac 2", path));
+    ASSERT_TRUE(
+        test::makeWithFfmpeg("-f lavfi -i \"sine=frequency=750:sample_rate=48000:duration=5\" -ac 2", path));
     for (int run = 0; run < 3; ++run) {
         auto clip = MediaRequest::audioClip("file://" + path, AudioType::WAV, true)->clip();
         auto v = engine().createVoice();

@@ -21,10 +21,12 @@ TEST(Script, StepsRunInOrderBetweenFrames) {
                           "# to the home panel, then the editor\n"
                           "wait 3.5\n"
                           "frames 2\n"
-                          "screenshot " + shot + "\n"
-                          "press PlayButton\n"
-                          "frames 1\n"
-                          "call Uimanager.Rate\n",
+                          "screenshot " +
+                              shot +
+                              "\n"
+                              "press PlayButton\n"
+                              "frames 1\n"
+                              "call Uimanager.Rate\n",
                           error))
         << error;
     EXPECT_NE(Engine::instance().find("Editor"), nullptr);

@@ -15,7 +15,7 @@ QELT_COMPONENT(Probe, t) {
 }
 
 class Lifecycle : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         scene = &Engine::instance().createScene("test");
@@ -61,8 +61,8 @@ TEST_F(Lifecycle, ReactivationEnablesAgainWithoutCreatingOrStartingAgain) {
     n->setActive(false);
     n->setActive(true);
     Engine::instance().step(1 / 30.f);
-    EXPECT_EQ(journal(), (Journal{"a.create", "a.enable", "a.start", "a.frame", "a.late", "a.disable", "a.enable",
-                                  "a.frame", "a.late"}));
+    EXPECT_EQ(journal(), (Journal{"a.create", "a.enable", "a.start", "a.frame", "a.late", "a.disable",
+                                  "a.enable", "a.frame", "a.late"}));
 }
 
 TEST_F(Lifecycle, DestructionHappensAtTheEndOfTheFrame) {
@@ -120,7 +120,7 @@ TEST_F(Lifecycle, CloneCopiesFieldsAndRemapsRefsInsideTheCopiedSubtree) {
     Node* root = scene->addRoot("row");
     Node* label = root->addChild("label");
     auto* p = probe(root, "orig");
-    p->other = label;    // inside: follows the copy
+    p->other = label;  // inside: follows the copy
     p->peer = nullptr;
     auto* q = probe(label, "inner");
     q->other = outside;  // outside: stays

@@ -17,7 +17,7 @@ inline std::vector<std::string>& journal() {
 }
 
 class Probe : public Component {
-public:
+  public:
     std::string label = "p";
     Ref<Node> other;
     Ref<Probe> peer;
@@ -35,11 +35,13 @@ public:
     void Tick() { ++count; }
 };
 
-inline void clearJournal() { journal().clear(); }
+inline void clearJournal() {
+    journal().clear();
+}
 
 // A fresh engine, a quiet and empty log and an empty journal for every test.
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Engine::reset();
         Log::setEcho(nullptr);

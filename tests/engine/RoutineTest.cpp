@@ -7,7 +7,7 @@ namespace qelt::test {
 
 // A component whose routines record the frame on which each step ran.
 class Stepper : public Component {
-public:
+  public:
     std::vector<std::string> steps;
     float seconds = 1.0f;
     bool flag = false;
@@ -47,7 +47,7 @@ QELT_COMPONENT(Stepper, t) {
 }
 
 class Routines : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Engine::reset();
         Log::setEcho(nullptr);
@@ -112,7 +112,8 @@ TEST_F(Routines, DeactivationEndsTheRoutinesOfThatNode) {
 TEST_F(Routines, AFailingRoutineIsLoggedWithItsNameAndEnds) {
     s->startRoutine("Broken", s->Broken());
     frames(3);
-    EXPECT_EQ(Log::texts(), (std::vector<std::string>{"MissingReference: Stepper.Broken: reference is not set"}));
+    EXPECT_EQ(Log::texts(),
+              (std::vector<std::string>{"MissingReference: Stepper.Broken: reference is not set"}));
 }
 
 TEST_F(Routines, RoutineOperationStartsByName) {
@@ -129,10 +130,10 @@ TEST_F(TimedCalls, RepeatingCallRunsByNameInScaledTimeAndKeepsRunningWhileInacti
     frames(1);
     EXPECT_EQ(p->count, 1);  // at once
     node->setActive(false);
-    frames(150);             // 5 s
+    frames(150);  // 5 s
     EXPECT_EQ(p->count, 2);
     Time::setTimeScale(2.0f);
-    frames(75);              // 2.5 s unscaled = 5 s scaled
+    frames(75);  // 2.5 s unscaled = 5 s scaled
     EXPECT_EQ(p->count, 3);
     Time::setTimeScale(1.0f);
 }

@@ -12,7 +12,7 @@ namespace qelt::test {
 namespace fs = std::filesystem;
 
 class SceneFiles : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         dir = fs::path(QELT_TEST_TMP) / ("scenes-" + std::to_string(::getpid()));
@@ -20,9 +20,7 @@ protected:
         Engine::instance().setSceneFolder(dir.string());
         SceneLoader::setTemplateFolder((dir / "templates").string());
     }
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name) << text;
-    }
+    void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
     std::string loadError(const std::string& text) {
         write("broken.json", text);
         try {
@@ -36,11 +34,13 @@ protected:
 };
 
 class Binder : public Component {
-public:
+  public:
     OperationBinding onClick;
     void click() { invokeAll(onClick); }
 };
-QELT_COMPONENT(Binder, t) { t.field("onClick", &Binder::onClick); }
+QELT_COMPONENT(Binder, t) {
+    t.field("onClick", &Binder::onClick);
+}
 
 TEST_F(SceneFiles, RefsTemplatesAndRepeatsBuildTheTree) {
     write("templates/ui/row.json", R"({ "id": "row", "name": "Row", "components": [
@@ -85,7 +85,8 @@ TEST_F(SceneFiles, FaultsNameTheFileAndJsonPath) {
          "broken.json: objects[0].components[0].other: unknown id \"ghost\""},
         {R"({ "scene": "Broken", "objects": [ { "id": "a", "components": [ { "type": "Probe" } ] },
              { "children": [ { "components": [ { "type": "Binder", "onClick": [ { "target": "#a:Probe", "op": "Jump" } ] } ] } ] } ] })",
-         "broken.json: objects[1].children[0].components[0].onClick[0].target: unknown operation \"Jump\" on Probe"},
+         "broken.json: objects[1].children[0].components[0].onClick[0].target: unknown operation \"Jump\" on "
+         "Probe"},
         {R"({ "scene": "Broken", "objects": [ { "name": "A", "components": [ { "type": "Probe", "count": "many" } ] } ] })",
          "broken.json: objects[0].components[0].count: expected a number"},
         {R"({ "scene": "Broken", "objects": [ { "name": "A", "colour": 1 } ] })",

@@ -11,7 +11,7 @@ namespace qelt::test {
 namespace fs = std::filesystem;
 
 class SceneLoads : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         auto dir = fs::path(QELT_TEST_TMP) / ("loads-" + std::to_string(::getpid()));

@@ -76,7 +76,8 @@ TEST(CommandLine, BadInputSaysWhatIsWrongAndExitsNonZero) {
         const char* says;
     };
     const Case cases[] = {
-        {"run --headless --storage \"" + storage + "\" --script \"" + script + "\"", "script line 2: unknown step"},
+        {"run --headless --storage \"" + storage + "\" --script \"" + script + "\"",
+         "script line 2: unknown step"},
         {"run --headless --storage \"" + storage + "\" --script /nonexistent/s.txt", "cannot read script"},
         {"run --headless --fps 0", "--fps"},
         {"frobnicate", "frobnicate"},

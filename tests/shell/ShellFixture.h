@@ -13,7 +13,7 @@ namespace qelt::test {
 
 // A fresh storage folder per test, and the app driven headless on it.
 class AppTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         storage = std::filesystem::path(QELT_TEST_TMP) /
                   (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +

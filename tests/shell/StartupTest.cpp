@@ -81,7 +81,9 @@ TEST_F(AppTest, SplashFillTakesDurationAfterTheDelayAndAZeroDurationSkipsIt) {
         }
         EXPECT_TRUE(logged);
         EXPECT_NEAR(writes, c.fillFrames, 1) << "duration " << c.duration;
-        if (c.fillFrames > 0) EXPECT_FLOAT_EQ(last, 1.0f);
+        if (c.fillFrames > 0) {
+            EXPECT_FLOAT_EQ(last, 1.0f);
+        }
     }
 }
 

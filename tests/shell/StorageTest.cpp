@@ -55,9 +55,9 @@ TEST_F(AppTest, PermissionPollAsksReadFirstThenWriteAtALaterPoll) {
     };
     // With neither granted, the recording controller also asks for both once when it starts.
     const Case cases[] = {
-        {true, true, 20, 0, 0, false},    // both granted: the first poll ends the polling
+        {true, true, 20, 0, 0, false},           // both granted: the first poll ends the polling
         {false, false, 12, 3 + 1, 0 + 1, true},  // polls at 0, 5 and 10 s ask for read each time
-        {true, false, 12, 0, 3, true},    // read granted, write refused: write every 5 s
+        {true, false, 12, 0, 3, true},           // read granted, write refused: write every 5 s
     };
     for (auto& c : cases) {
         Harness& h = app();
@@ -108,7 +108,8 @@ TEST_F(AppTest, RateAndPrivacyOpenTheirAddresses) {
     h.press("PrivacyButton");
     auto opened = Application::openedUrls();
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[0], Application::settings().storeHost + "/store/apps/details?id=" + Application::identifier());
+    EXPECT_EQ(opened[0],
+              Application::settings().storeHost + "/store/apps/details?id=" + Application::identifier());
     EXPECT_EQ(opened[1], Application::settings().privacyPolicyUrl);
 }
 

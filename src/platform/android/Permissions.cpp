@@ -26,13 +26,17 @@ void Permissions::requestUserPermission(const std::string& permission) {
     Log::info("permission requested: " + permission);
 }
 
-void Permissions::setGranted(const std::string& permission, bool granted) { state().refused[permission] = !granted; }
+void Permissions::setGranted(const std::string& permission, bool granted) {
+    state().refused[permission] = !granted;
+}
 
 int Permissions::requestCount(const std::string& permission) {
     auto it = state().requests.find(permission);
     return it == state().requests.end() ? 0 : it->second;
 }
 
-void Permissions::reset() { state() = PermissionState{}; }
+void Permissions::reset() {
+    state() = PermissionState{};
+}
 
 }  // namespace qelt

@@ -6,7 +6,7 @@
 namespace qelt {
 
 class Permissions {
-public:
+  public:
     static constexpr const char* kReadExternalStorage = "android.permission.READ_EXTERNAL_STORAGE";
     static constexpr const char* kWriteExternalStorage = "android.permission.WRITE_EXTERNAL_STORAGE";
 

@@ -34,7 +34,8 @@ Harness::Harness(const HarnessOptions& options) : options_(options) {
     std::filesystem::create_directories(options.storage);
     ApplicationSettings settings;
     settings.storageRoot = std::filesystem::absolute(options.storage).lexically_normal().string();
-    if (settings.storageRoot.size() > 1 && settings.storageRoot.back() == '/') settings.storageRoot.pop_back();
+    if (settings.storageRoot.size() > 1 && settings.storageRoot.back() == '/')
+        settings.storageRoot.pop_back();
     settings.openUrls = false;
     Application::configure(settings);
     Screen::setSize(options.width, options.height);
@@ -45,7 +46,8 @@ Harness::Harness(const HarnessOptions& options) : options_(options) {
     const uint64_t startFrames = AudioEngine::instance().mixedFrames();
     Engine::instance().addFrameHook(FramePhase::BeforeFrame, [startFrames] {
         auto& audio = AudioEngine::instance();
-        uint64_t due = startFrames + static_cast<uint64_t>(std::llround(Time::unscaledTime() * audio.sampleRate()));
+        uint64_t due =
+            startFrames + static_cast<uint64_t>(std::llround(Time::unscaledTime() * audio.sampleRate()));
         uint64_t mixed = audio.mixedFrames();
         if (due > mixed) audio.advance(static_cast<int>(due - mixed));
     });
@@ -56,11 +58,17 @@ Harness::~Harness() {
     Log::setEcho(stderr);
 }
 
-void Harness::start(const std::string& scene) { Engine::instance().loadSceneNow(scene); }
+void Harness::start(const std::string& scene) {
+    Engine::instance().loadSceneNow(scene);
+}
 
-void Harness::frames(int count) { Engine::instance().runFixed(count, options_.fps); }
+void Harness::frames(int count) {
+    Engine::instance().runFixed(count, options_.fps);
+}
 
-void Harness::wait(double seconds) { frames(static_cast<int>(std::ceil(seconds * options_.fps - 1e-9))); }
+void Harness::wait(double seconds) {
+    frames(static_cast<int>(std::ceil(seconds * options_.fps - 1e-9)));
+}
 
 bool Harness::runUntil(const std::function<bool()>& done, int maxFrames) {
     for (int i = 0; i < maxFrames; ++i) {
@@ -90,7 +98,9 @@ void Harness::keyBack() {
     Input::feedKey(Key::Back, false);
 }
 
-bool Harness::press(const std::string& objectName) { return pressButton(objectName); }
+bool Harness::press(const std::string& objectName) {
+    return pressButton(objectName);
+}
 
 bool Harness::type(const std::string& text) {
     if (EventSystem::typeText(text)) return true;
@@ -104,6 +114,8 @@ bool Harness::screenshot(const std::string& pngPath) {
     return SceneRenderer::shared().screenshot(pngPath);
 }
 
-std::vector<std::string> Harness::log() const { return Log::texts(); }
+std::vector<std::string> Harness::log() const {
+    return Log::texts();
+}
 
 }  // namespace qelt

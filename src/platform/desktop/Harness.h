@@ -17,16 +17,16 @@ struct HarnessOptions {
     // $HOME, as the window app uses.
     static std::string defaultStorage();
 
-    std::string storage;     // the phone's external storage: a folder (created if missing)
-    uint32_t seed = 1;       // the shared random generator's seed
-    float fps = 30;          // fixed-step frame rate
-    int width = 720;         // screen size in pixels
+    std::string storage;  // the phone's external storage: a folder (created if missing)
+    uint32_t seed = 1;    // the shared random generator's seed
+    float fps = 30;       // fixed-step frame rate
+    int width = 720;      // screen size in pixels
     int height = 1280;
-    bool echoLog = false;    // also write log lines to the echo stream (stdout for the CLI)
+    bool echoLog = false;  // also write log lines to the echo stream (stdout for the CLI)
 };
 
 class Harness {
-public:
+  public:
     explicit Harness(const HarnessOptions& options);
     ~Harness();
     Harness(const Harness&) = delete;
@@ -50,7 +50,7 @@ public:
     std::vector<std::string> log() const;
     const HarnessOptions& options() const { return options_; }
 
-private:
+  private:
     HarnessOptions options_;
 };
 

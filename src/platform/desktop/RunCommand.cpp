@@ -48,11 +48,14 @@ void addRunCommand(CLI::App& app, CommandRun& chosen) {
     auto options = std::make_shared<RunOptions>();
     CLI::App* run = app.add_subcommand("run", "Run the app (in a window, or headless with --headless)");
     run->add_flag("--headless", options->headless, "No window: fixed-step clock, log to stdout");
-    run->add_option("--storage", options->storage, "Folder that stands for the phone's storage (default $HOME)");
+    run->add_option("--storage", options->storage,
+                    "Folder that stands for the phone's storage (default $HOME)");
     run->add_option("--seed", options->seed, "Seed of the shared random generator");
     run->add_option("--fps", options->fps, "Fixed-step frame rate")->check(CLI::Range(1.0f, 240.0f));
-    run->add_option("--frames", options->frames, "Frames to run after the script")->check(CLI::NonNegativeNumber);
-    run->add_option("--script", options->script, "Steps to run: wait, frames, press, call, key back, type, screenshot");
+    run->add_option("--frames", options->frames, "Frames to run after the script")
+        ->check(CLI::NonNegativeNumber);
+    run->add_option("--script", options->script,
+                    "Steps to run: wait, frames, press, call, key back, type, screenshot");
     run->callback([options, &chosen] {
         if (!options->headless) throw CLI::ValidationError("run: the window is `qelt` alone; add --headless");
         chosen = [options] { return runHeadless(*options); };

@@ -55,7 +55,8 @@ bool forEachStep(const std::string& text, std::string& error, F&& fn) {
     int lineNo = 0;
     while (std::getline(in, line)) {
         ++lineNo;
-        if (line.find_first_not_of(" \t\r") == std::string::npos || line[line.find_first_not_of(" \t")] == '#')
+        if (line.find_first_not_of(" \t\r") == std::string::npos ||
+            line[line.find_first_not_of(" \t")] == '#')
             continue;
         Step step;
         if (!parseLine(line, lineNo, step, error)) return false;

@@ -11,7 +11,8 @@ void addWindowOptions(CLI::App& app, CommandRun& chosen) {
     auto o = std::make_shared<WindowOptions>();
     app.add_option("--storage", o->storage, "Folder that stands for the phone's storage (default $HOME)");
     app.add_option("--seed", o->seed, "Seed of the shared random generator (default: from the clock)");
-    app.add_option("--frames", o->frames, "Close the window after this many frames")->check(CLI::NonNegativeNumber);
+    app.add_option("--frames", o->frames, "Close the window after this many frames")
+        ->check(CLI::NonNegativeNumber);
     app.callback([o, &chosen, &app] {
         if (app.get_subcommands().empty())
             chosen = [o] {

@@ -76,16 +76,24 @@ struct WindowHost::Impl {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
-                case SDL_QUIT: return false;
+                case SDL_QUIT:
+                    return false;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateLetterbox();
                     break;
                 case SDL_KEYDOWN:
-                case SDL_KEYUP: feedKey(e.key.keysym.sym, e.type == SDL_KEYDOWN); break;
-                case SDL_TEXTINPUT: EventSystem::typeText(e.text.text); break;
-                case SDL_TEXTEDITING: EventSystem::setComposition(e.edit.text); break;
+                case SDL_KEYUP:
+                    feedKey(e.key.keysym.sym, e.type == SDL_KEYDOWN);
+                    break;
+                case SDL_TEXTINPUT:
+                    EventSystem::typeText(e.text.text);
+                    break;
+                case SDL_TEXTEDITING:
+                    EventSystem::setComposition(e.edit.text);
+                    break;
                 case SDL_MOUSEMOTION:
-                    if (e.motion.which != SDL_TOUCH_MOUSEID) Input::feedMouseMove(toApp(e.motion.x, e.motion.y));
+                    if (e.motion.which != SDL_TOUCH_MOUSEID)
+                        Input::feedMouseMove(toApp(e.motion.x, e.motion.y));
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                 case SDL_MOUSEBUTTONUP:
@@ -93,15 +101,20 @@ struct WindowHost::Impl {
                     Input::feedMouseMove(toApp(e.button.x, e.button.y));
                     Input::feedMouseButton(mouseButton(e.button.button), e.type == SDL_MOUSEBUTTONDOWN);
                     break;
-                case SDL_MOUSEWHEEL: Input::feedScroll(float(e.wheel.y)); break;
+                case SDL_MOUSEWHEEL:
+                    Input::feedScroll(float(e.wheel.y));
+                    break;
                 // A finger is the pointer, as a phone has it.
                 case SDL_FINGERDOWN:
                 case SDL_FINGERUP:
                     Input::feedMouseMove(touchToApp(e.tfinger.x, e.tfinger.y));
                     Input::feedMouseButton(0, e.type == SDL_FINGERDOWN);
                     break;
-                case SDL_FINGERMOTION: Input::feedMouseMove(touchToApp(e.tfinger.x, e.tfinger.y)); break;
-                default: break;
+                case SDL_FINGERMOTION:
+                    Input::feedMouseMove(touchToApp(e.tfinger.x, e.tfinger.y));
+                    break;
+                default:
+                    break;
             }
         }
         return !Engine::instance().quitRequested();
@@ -112,21 +125,40 @@ struct WindowHost::Impl {
     static void feedKey(SDL_Keycode key, bool down) {
         switch (key) {
             case SDLK_ESCAPE:
-            case SDLK_AC_BACK: Input::feedKey(Key::Back, down); break;
+            case SDLK_AC_BACK:
+                Input::feedKey(Key::Back, down);
+                break;
             case SDLK_RETURN:
-            case SDLK_KP_ENTER: Input::feedKey(Key::Return, down); break;
-            case SDLK_BACKSPACE: Input::feedKey(Key::Backspace, down); break;
-            case SDLK_DELETE: Input::feedKey(Key::Delete, down); break;
-            case SDLK_LEFT: Input::feedKey(Key::Left, down); break;
-            case SDLK_RIGHT: Input::feedKey(Key::Right, down); break;
-            case SDLK_HOME: Input::feedKey(Key::Home, down); break;
-            case SDLK_END: Input::feedKey(Key::End, down); break;
-            default: break;
+            case SDLK_KP_ENTER:
+                Input::feedKey(Key::Return, down);
+                break;
+            case SDLK_BACKSPACE:
+                Input::feedKey(Key::Backspace, down);
+                break;
+            case SDLK_DELETE:
+                Input::feedKey(Key::Delete, down);
+                break;
+            case SDLK_LEFT:
+                Input::feedKey(Key::Left, down);
+                break;
+            case SDLK_RIGHT:
+                Input::feedKey(Key::Right, down);
+                break;
+            case SDLK_HOME:
+                Input::feedKey(Key::Home, down);
+                break;
+            case SDLK_END:
+                Input::feedKey(Key::End, down);
+                break;
+            default:
+                break;
         }
     }
 };
 
-WindowHost::WindowHost(const WindowOptions& options) : impl_(std::make_unique<Impl>()) { impl_->options = options; }
+WindowHost::WindowHost(const WindowOptions& options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = options;
+}
 
 WindowHost::~WindowHost() {
     AudioEngine::instance().stopDevice();
@@ -153,8 +185,8 @@ bool WindowHost::open(std::string& error) {
         return false;
     }
     // Cairo's ARGB32 is SDL's ARGB8888 in native byte order: the frame goes up without a copy.
-    m.texture = SDL_CreateTexture(m.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                  kScreenHeight);
+    m.texture = SDL_CreateTexture(m.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  kScreenWidth, kScreenHeight);
     if (!m.texture) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return false;
@@ -166,7 +198,8 @@ bool WindowHost::open(std::string& error) {
     Engine::reset();
     EventSystem::reset();
     ApplicationSettings settings = Application::settings();
-    if (!m.options.storage.empty()) settings.storageRoot = std::filesystem::absolute(m.options.storage).string();
+    if (!m.options.storage.empty())
+        settings.storageRoot = std::filesystem::absolute(m.options.storage).string();
     Application::configure(settings);
     Screen::setSize(kScreenWidth, kScreenHeight);
     Random::seed(m.options.seed ? m.options.seed

@@ -8,15 +8,15 @@
 namespace qelt {
 
 struct WindowOptions {
-    std::string storage;   // the phone's storage folder
-    uint32_t seed = 0;     // 0: seeded from the clock
-    int frames = 0;        // stop after this many frames (0: until the window closes)
+    std::string storage;  // the phone's storage folder
+    uint32_t seed = 0;    // 0: seeded from the clock
+    int frames = 0;       // stop after this many frames (0: until the window closes)
     int windowWidth = 450;
     int windowHeight = 800;
 };
 
 class WindowHost {
-public:
+  public:
     explicit WindowHost(const WindowOptions& options);
     ~WindowHost();
     WindowHost(const WindowHost&) = delete;
@@ -31,7 +31,7 @@ public:
     // Where a point of the app's screen (origin bottom-left) lands in the window (origin top-left).
     void appToWindow(float x, float y, int& wx, int& wy) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -34,14 +34,22 @@ void Application::configure(const ApplicationSettings& settings) {
     app().settings = settings;
     app().opened.clear();
 }
-const ApplicationSettings& Application::settings() { return app().settings; }
+const ApplicationSettings& Application::settings() {
+    return app().settings;
+}
 
 std::string Application::persistentDataPath() {
     return app().settings.storageRoot + "/Android/data/" + app().settings.identifier + "/files";
 }
-std::string Application::dataPath() { return QELT_ASSETS_DIR; }
-std::string Application::productName() { return app().settings.productName; }
-std::string Application::identifier() { return app().settings.identifier; }
+std::string Application::dataPath() {
+    return QELT_ASSETS_DIR;
+}
+std::string Application::productName() {
+    return app().settings.productName;
+}
+std::string Application::identifier() {
+    return app().settings.identifier;
+}
 
 std::string Application::storePageUrl() {
     return app().settings.storeHost + "/store/apps/details?id=" + app().settings.identifier;

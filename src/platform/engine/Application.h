@@ -15,7 +15,7 @@ struct ApplicationSettings {
 };
 
 class Application {
-public:
+  public:
     static void configure(const ApplicationSettings& settings);
     static const ApplicationSettings& settings();
 

@@ -56,7 +56,7 @@ struct TypeInfo {
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     // A serialized field: loaded from scene files, copied by clone, shown in dumps.
@@ -70,14 +70,19 @@ public:
         f.copy = [member](const Component& from, Component& to, const CloneMap& map) {
             FieldTraits<F>::copy(static_cast<const T&>(from).*member, static_cast<T&>(to).*member, map);
         };
-        f.dump = [member](const Component& c) { return FieldTraits<F>::dump(static_cast<const T&>(c).*member); };
-        f.bindName = [member, name](Component& c) { FieldTraits<F>::bindName(static_cast<T&>(c).*member, name); };
+        f.dump = [member](const Component& c) {
+            return FieldTraits<F>::dump(static_cast<const T&>(c).*member);
+        };
+        f.bindName = [member, name](Component& c) {
+            FieldTraits<F>::bindName(static_cast<T&>(c).*member, name);
+        };
         info_.fields.push_back(std::move(f));
         return *this;
     }
 
     TypeBuilder& op(const char* name, void (T::*fn)()) {
-        info_.operations.push_back({name, false, [fn](Component& c, const std::string&) { (static_cast<T&>(c).*fn)(); }});
+        info_.operations.push_back(
+            {name, false, [fn](Component& c, const std::string&) { (static_cast<T&>(c).*fn)(); }});
         return *this;
     }
     TypeBuilder& op(const char* name, void (T::*fn)(const std::string&)) {
@@ -98,12 +103,12 @@ public:
     template <class B>
     TypeBuilder& base();
 
-private:
+  private:
     TypeInfo& info_;
 };
 
 class ClassRegistry {
-public:
+  public:
     template <class T>
     static bool add(const char* name, void (*describe)(TypeBuilder<T>&)) {
         TypeInfo info;
@@ -133,16 +138,16 @@ public:
     // A new component of a registered type, with its constructor's defaults and named refs.
     static std::unique_ptr<Component> create(const TypeInfo& type);
 
-private:
+  private:
     static void insert(TypeInfo info);
 };
 
 }  // namespace qelt
 
-#define QELT_COMPONENT_IMPL(Type, builder, line)                                                        \
-    static void qeltDescribe##Type(::qelt::TypeBuilder<Type>& builder);                                \
-    [[maybe_unused]] static const bool qeltRegistered##Type##line =                                   \
-        ::qelt::ClassRegistry::add<Type>(#Type, &qeltDescribe##Type);                                 \
+#define QELT_COMPONENT_IMPL(Type, builder, line)                        \
+    static void qeltDescribe##Type(::qelt::TypeBuilder<Type>& builder); \
+    [[maybe_unused]] static const bool qeltRegistered##Type##line =     \
+        ::qelt::ClassRegistry::add<Type>(#Type, &qeltDescribe##Type);   \
     static void qeltDescribe##Type(::qelt::TypeBuilder<Type>& builder)
 #define QELT_COMPONENT_AT(Type, builder, line) QELT_COMPONENT_IMPL(Type, builder, line)
 // Registers component class `Type` under its own name; the braces that follow describe it.

@@ -26,7 +26,9 @@ void Component::setEnabled(bool enabled) {
     }
 }
 
-bool Component::isActiveAndEnabled() const { return running_; }
+bool Component::isActiveAndEnabled() const {
+    return running_;
+}
 
 void Component::startRoutine(std::string_view name, Routine routine) {
     // An inactive component cannot start routines, as in the engines this follows.
@@ -38,7 +40,9 @@ void Component::startRoutine(std::string_view name, Routine routine) {
     Engine::instance().startRoutine(*this, name, std::move(routine));
 }
 
-void Component::stopAllRoutines() { Engine::instance().stopRoutines(*this); }
+void Component::stopAllRoutines() {
+    Engine::instance().stopRoutines(*this);
+}
 
 void Component::callLater(std::string_view operation, float delaySeconds) {
     Engine::instance().addTimedCall(*this, operation, delaySeconds, -1.0f);
@@ -48,8 +52,12 @@ void Component::callRepeating(std::string_view operation, float delaySeconds, fl
     Engine::instance().addTimedCall(*this, operation, delaySeconds, periodSeconds);
 }
 
-void Component::cancelCalls() { Engine::instance().cancelTimedCalls(*this, {}); }
-void Component::cancelCalls(std::string_view operation) { Engine::instance().cancelTimedCalls(*this, operation); }
+void Component::cancelCalls() {
+    Engine::instance().cancelTimedCalls(*this, {});
+}
+void Component::cancelCalls(std::string_view operation) {
+    Engine::instance().cancelTimedCalls(*this, operation);
+}
 
 void Component::invoke(std::string_view operation, const std::string& argument) {
     const OperationInfo* op = type_ ? type_->operation(operation) : nullptr;

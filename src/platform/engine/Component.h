@@ -20,7 +20,7 @@ class Node;
 struct TypeInfo;
 
 class Component : public Object {
-public:
+  public:
     Component() = default;
     ~Component() override;
 
@@ -62,7 +62,7 @@ public:
     template <class T>
     T* getComponent() const;
 
-private:
+  private:
     friend class Node;
     friend class Engine;
     friend class SceneLoader;

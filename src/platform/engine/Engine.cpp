@@ -103,9 +103,13 @@ float SceneLoadHandle::progress() const {
     return loaded_ ? 0.9f : 0.0f;
 }
 
-void Engine::setSceneFolder(std::string folder) { impl_->sceneFolder = std::move(folder); }
+void Engine::setSceneFolder(std::string folder) {
+    impl_->sceneFolder = std::move(folder);
+}
 
-void Engine::loadScene(std::string_view name) { impl_->pendingLoad = std::string(name); }
+void Engine::loadScene(std::string_view name) {
+    impl_->pendingLoad = std::string(name);
+}
 
 std::shared_ptr<SceneLoadHandle> Engine::loadSceneAsync(std::string_view name) {
     auto handle = std::make_shared<SceneLoadHandle>();
@@ -198,7 +202,9 @@ Component* Engine::findComponent(std::string_view typeName) const {
     return nullptr;
 }
 
-void Engine::attach(Component* c) { impl_->components.push_back(c); }
+void Engine::attach(Component* c) {
+    impl_->components.push_back(c);
+}
 
 void Engine::logFailure(const char* kind, const Component& c, std::string_view operation, const char* why) {
     Log::error(std::string(kind) + ": " + c.typeName() + "." + std::string(operation) + ": " + why);
@@ -238,13 +244,21 @@ void Engine::resumeRoutines(bool endOfFrame) {
         bool ready = false;
         unsigned long long frame = FrameClock::frameCount();
         switch (w.kind) {
-            case WaitKind::EndOfFrame: ready = endOfFrame; break;
-            case WaitKind::NextFrame: ready = !endOfFrame && frame > w.afterFrame; break;
+            case WaitKind::EndOfFrame:
+                ready = endOfFrame;
+                break;
+            case WaitKind::NextFrame:
+                ready = !endOfFrame && frame > w.afterFrame;
+                break;
             case WaitKind::Seconds:
                 ready = !endOfFrame && frame > list[i].suspendedAt && FrameClock::time() >= w.untilTime;
                 break;
-            case WaitKind::Until: ready = !endOfFrame && w.predicate && w.predicate(); break;
-            case WaitKind::None: ready = !endOfFrame; break;
+            case WaitKind::Until:
+                ready = !endOfFrame && w.predicate && w.predicate();
+                break;
+            case WaitKind::None:
+                ready = !endOfFrame;
+                break;
         }
         if (!ready) continue;
         Component* owner = list[i].owner;

@@ -18,7 +18,7 @@ struct TypeInfo;
 // A scene load in the background. Its switch happens once the load is complete and activation
 // is allowed, whichever comes last.
 class SceneLoadHandle {
-public:
+  public:
     bool allowSceneActivation = true;
     // True once the scene has replaced the old one.
     bool isDone() const { return done_; }
@@ -26,7 +26,7 @@ public:
     float progress() const;
     const std::string& sceneName() const { return name_; }
 
-private:
+  private:
     friend class Engine;
     std::string name_;
     bool loaded_ = false;
@@ -39,7 +39,7 @@ private:
 enum class FramePhase { BeforeFrame, Render, Gui, AfterFrame };
 
 class Engine {
-public:
+  public:
     static Engine& instance();
     // Drops every scene and object and starts afresh (tests, and each host run).
     static void reset();
@@ -106,7 +106,7 @@ public:
     void cancelTimedCalls(const Component& owner, std::string_view op);
     void forEachNode(const std::function<void(Node&)>& fn) const;
 
-private:
+  private:
     Engine();
     struct RoutineEntry;
     struct TimedCall;

@@ -19,7 +19,7 @@ class Component;
 
 // A fault in a scene file, with the file name and the JSON path of the fault.
 class SceneError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -34,20 +34,29 @@ struct CloneMap {
 
 // What a field reader knows: where it is (for errors) and how to resolve "#id" refs later.
 class FieldContext {
-public:
-    using Resolver = std::function<Object*(const std::string& ref, const std::string& wantType, std::string& error)>;
+  public:
+    using Resolver =
+        std::function<Object*(const std::string& ref, const std::string& wantType, std::string& error)>;
 
     FieldContext(std::string file, std::string jsonPath, Resolver resolver,
                  std::vector<std::function<void()>>* deferred)
-        : file_(std::move(file)), path_(std::move(jsonPath)), resolver_(std::move(resolver)), deferred_(deferred) {}
+        : file_(std::move(file)),
+          path_(std::move(jsonPath)),
+          resolver_(std::move(resolver)),
+          deferred_(deferred) {}
 
     const std::string& path() const { return path_; }
     const std::string& file() const { return file_; }
-    [[noreturn]] void fail(const std::string& message) const { throw SceneError(file_ + ": " + path_ + ": " + message); }
-    FieldContext child(const std::string& suffix) const { return {file_, path_ + suffix, resolver_, deferred_}; }
+    [[noreturn]] void fail(const std::string& message) const {
+        throw SceneError(file_ + ": " + path_ + ": " + message);
+    }
+    FieldContext child(const std::string& suffix) const {
+        return {file_, path_ + suffix, resolver_, deferred_};
+    }
 
     // Resolves `ref` once the whole file is read; `assign` gets the object (nullptr for null).
-    void resolveLater(const std::string& ref, const std::string& wantType, std::function<void(Object*)> assign) {
+    void resolveLater(const std::string& ref, const std::string& wantType,
+                      std::function<void(Object*)> assign) {
         if (!deferred_ || !resolver_) fail("references cannot be used here");
         auto self = *this;
         deferred_->push_back([self, ref, wantType, assign] {
@@ -58,7 +67,7 @@ public:
         });
     }
 
-private:
+  private:
     std::string file_;
     std::string path_;
     Resolver resolver_;
@@ -85,7 +94,8 @@ struct FieldTraits<bool> : PlainFieldTraits<bool> {
 };
 
 template <class T>
-struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> : PlainFieldTraits<T> {
+struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>>
+    : PlainFieldTraits<T> {
     static void read(const nlohmann::json& j, T& v, FieldContext& ctx) {
         if (!j.is_number()) ctx.fail("expected a number");
         if constexpr (std::is_integral_v<T>) {
@@ -108,7 +118,8 @@ struct FieldTraits<std::string> : PlainFieldTraits<std::string> {
 template <>
 struct FieldTraits<Vec2> : PlainFieldTraits<Vec2> {
     static void read(const nlohmann::json& j, Vec2& v, FieldContext& ctx) {
-        if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) ctx.fail("expected [x, y]");
+        if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+            ctx.fail("expected [x, y]");
         v = {j[0].get<float>(), j[1].get<float>()};
     }
     static nlohmann::json dump(const Vec2& v) { return {v.x, v.y}; }
@@ -129,11 +140,13 @@ template <>
 struct FieldTraits<Color> : PlainFieldTraits<Color> {
     static void read(const nlohmann::json& j, Color& v, FieldContext& ctx) {
         if (j.is_string()) {
-            if (!Color::parse(j.get<std::string>().c_str(), v)) ctx.fail("expected a colour \"#rrggbb\" or \"#rrggbbaa\"");
+            if (!Color::parse(j.get<std::string>().c_str(), v))
+                ctx.fail("expected a colour \"#rrggbb\" or \"#rrggbbaa\"");
             return;
         }
         if (!j.is_array() || (j.size() != 3 && j.size() != 4)) ctx.fail("expected a colour");
-        v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.0f};
+        v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),
+             j.size() == 4 ? j[3].get<float>() : 1.0f};
     }
     static nlohmann::json dump(const Color& v) { return {v.r, v.g, v.b, v.a}; }
 };

@@ -3,7 +3,7 @@
 namespace qelt {
 
 class FrameClock {
-public:
+  public:
     // Starts a frame that follows `unscaledDelta` seconds after the previous one.
     static void beginFrame(float unscaledDelta);
     static void reset();

@@ -14,13 +14,27 @@ struct InputState {
 InputState input;
 }  // namespace
 
-bool Input::getKeyDown(Key key) { return input.down[int(key)]; }
-bool Input::getKey(Key key) { return input.held[int(key)]; }
-bool Input::getMouseButton(int b) { return b >= 0 && b < 3 && input.mouseHeld[b]; }
-bool Input::getMouseButtonDown(int b) { return b >= 0 && b < 3 && input.mouseDown[b]; }
-bool Input::getMouseButtonUp(int b) { return b >= 0 && b < 3 && input.mouseUp[b]; }
-Vec2 Input::mousePosition() { return input.mouse; }
-float Input::scrollDelta() { return input.scroll; }
+bool Input::getKeyDown(Key key) {
+    return input.down[int(key)];
+}
+bool Input::getKey(Key key) {
+    return input.held[int(key)];
+}
+bool Input::getMouseButton(int b) {
+    return b >= 0 && b < 3 && input.mouseHeld[b];
+}
+bool Input::getMouseButtonDown(int b) {
+    return b >= 0 && b < 3 && input.mouseDown[b];
+}
+bool Input::getMouseButtonUp(int b) {
+    return b >= 0 && b < 3 && input.mouseUp[b];
+}
+Vec2 Input::mousePosition() {
+    return input.mouse;
+}
+float Input::scrollDelta() {
+    return input.scroll;
+}
 
 float Input::getAxis(std::string_view name) {
     if (name == "Mouse X") return input.mouseDelta.x * 0.1f;
@@ -39,8 +53,12 @@ void Input::feedMouseButton(int b, bool isDown) {
     (isDown ? input.mouseDownSince : input.mouseUpSince)[b] = true;
 }
 
-void Input::feedMouseMove(Vec2 p) { input.mouse = p; }
-void Input::feedScroll(float lines) { input.scrollSince += lines; }
+void Input::feedMouseMove(Vec2 p) {
+    input.mouse = p;
+}
+void Input::feedScroll(float lines) {
+    input.scrollSince += lines;
+}
 
 void Input::beginFrame() {
     input.down = input.pressedSinceFrame;
@@ -55,6 +73,8 @@ void Input::beginFrame() {
     input.scrollSince = 0;
 }
 
-void Input::reset() { input = InputState{}; }
+void Input::reset() {
+    input = InputState{};
+}
 
 }  // namespace qelt

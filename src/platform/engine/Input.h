@@ -10,7 +10,7 @@ namespace qelt {
 enum class Key { Back, Return, Backspace, Delete, Left, Right, Home, End, Count };
 
 class Input {
-public:
+  public:
     // True in the frame the key went down.
     static bool getKeyDown(Key key);
     static bool getKey(Key key);

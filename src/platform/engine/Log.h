@@ -16,7 +16,7 @@ struct LogLine {
 };
 
 class Log {
-public:
+  public:
     // Write one line at a level. The text is written as it stands (no prefix) so that log lines
     // the app quotes can be matched exactly.
     static void write(LogLevel level, std::string_view text);

@@ -6,7 +6,7 @@
 namespace qelt {
 
 class MainThread {
-public:
+  public:
     // Queue `task` to run on the main thread at the next drain. Safe from any thread.
     static void post(std::function<void()> task);
     // Run every queued task; called by the frame loop (and by tests that drive a service alone).

@@ -130,7 +130,9 @@ bool Node::isDescendantOf(const Node* other) const {
     return false;
 }
 
-std::string Node::path() const { return parent_ ? parent_->path() + "/" + name : name; }
+std::string Node::path() const {
+    return parent_ ? parent_->path() + "/" + name : name;
+}
 
 Component* Node::addComponent(std::string_view typeName) {
     const TypeInfo* type = ClassRegistry::find(typeName);

@@ -17,7 +17,7 @@ class Component;
 class Scene;
 
 class Node : public Object {
-public:
+  public:
     explicit Node(std::string name = "Node");
     ~Node() override;
 
@@ -68,7 +68,7 @@ public:
     template <class T>
     std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
 
-private:
+  private:
     friend class Engine;
     friend class SceneLoader;
     friend class SceneBuilder;

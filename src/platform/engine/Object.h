@@ -16,12 +16,12 @@ struct ObjectLife {
 // Thrown when a dead or unset Ref is dereferenced. The engine catches it at every callback
 // boundary and writes one log line naming the class and operation.
 class MissingReference : public std::runtime_error {
-public:
+  public:
     explicit MissingReference(const std::string& what) : std::runtime_error(what) {}
 };
 
 class Object {
-public:
+  public:
     Object() : life_(std::make_shared<ObjectLife>()) { life_->object = this; }
     virtual ~Object() { life_->object = nullptr; }
     Object(const Object&) = delete;
@@ -31,7 +31,7 @@ public:
     // Unique for the process; used by clone remapping and debug dumps.
     uint64_t instanceId() const { return reinterpret_cast<uint64_t>(life_.get()); }
 
-private:
+  private:
     std::shared_ptr<ObjectLife> life_;
 };
 

@@ -12,7 +12,8 @@ void OperationCall::invoke(const std::string* dynamicArgument) const {
         return;
     }
     const OperationInfo* info = c->type().operation(op);
-    std::string arg = hasArgument ? argument : (dynamicArgument && info && info->takesString ? *dynamicArgument : "");
+    std::string arg =
+        hasArgument ? argument : (dynamicArgument && info && info->takesString ? *dynamicArgument : "");
     c->invoke(op, arg);
 }
 
@@ -25,7 +26,8 @@ void FieldTraits<OperationCall>::read(const nlohmann::json& j, OperationCall& v,
         !j["op"].is_string())
         ctx.fail("expected { \"target\": \"#id:Type\", \"op\": \"Operation\" }");
     for (auto& [key, value] : j.items())
-        if (key != "target" && key != "op" && key != "arg") ctx.fail("unknown key \"" + key + "\" in a binding");
+        if (key != "target" && key != "op" && key != "arg")
+            ctx.fail("unknown key \"" + key + "\" in a binding");
     v.op = j["op"].get<std::string>();
     v.hasArgument = j.contains("arg");
     if (v.hasArgument) {

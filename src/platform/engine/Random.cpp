@@ -10,9 +10,13 @@ std::mt19937& generator() {
 }
 }  // namespace
 
-void Random::seed(uint32_t seed) { generator().seed(seed); }
+void Random::seed(uint32_t seed) {
+    generator().seed(seed);
+}
 
-float Random::value() { return std::uniform_real_distribution<float>(0.0f, 1.0f)(generator()); }
+float Random::value() {
+    return std::uniform_real_distribution<float>(0.0f, 1.0f)(generator());
+}
 
 float Random::range(float min, float max) {
     if (max < min) std::swap(min, max);

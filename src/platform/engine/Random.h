@@ -5,7 +5,7 @@
 namespace qelt {
 
 class Random {
-public:
+  public:
     static void seed(uint32_t seed);
     // Uniform in [0, 1].
     static float value();

@@ -10,7 +10,7 @@ namespace qelt {
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* object) { reset(object); }
@@ -46,7 +46,7 @@ public:
     void setFieldName(const char* name) { fieldName_ = name; }
     const char* fieldName() const { return fieldName_; }
 
-private:
+  private:
     T* checked() const {
         T* p = get();
         if (!p) {

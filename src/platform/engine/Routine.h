@@ -19,11 +19,13 @@ struct RoutineWait {
 };
 
 class Routine {
-public:
+  public:
     struct promise_type {
         RoutineWait wait;
         std::exception_ptr error;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -46,7 +48,7 @@ public:
     // Hands the coroutine over to the scheduler.
     Handle release() { return std::exchange(handle_, {}); }
 
-private:
+  private:
     void reset() {
         if (handle_) handle_.destroy();
         handle_ = {};
@@ -86,7 +88,9 @@ struct Until {
     std::function<bool()> predicate;
     explicit Until(std::function<bool()> p) : predicate(std::move(p)) {}
     bool await_ready() const { return predicate(); }
-    void await_suspend(Routine::Handle h) { h.promise().wait = {WaitKind::Until, 0, 0, std::move(predicate)}; }
+    void await_suspend(Routine::Handle h) {
+        h.promise().wait = {WaitKind::Until, 0, 0, std::move(predicate)};
+    }
     void await_resume() const noexcept {}
 };
 

@@ -9,7 +9,7 @@
 namespace qelt {
 
 class Scene {
-public:
+  public:
     explicit Scene(std::string name, bool live = true) : name_(std::move(name)), live_(live) {}
 
     const std::string& name() const { return name_; }
@@ -24,7 +24,7 @@ public:
     size_t rootIndex(const Node* node) const;
     void moveRoot(const Node* node, size_t index);
 
-private:
+  private:
     std::string name_;
     bool live_;
     std::vector<std::unique_ptr<Node>> roots_;

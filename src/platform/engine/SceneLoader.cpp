@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::set<std::string> kObjectKeys = {"id",    "name",     "tag",      "active",     "position", "rotation",
-                                           "scale", "rect",     "components", "children", "template", "repeat",
-                                           "persistent", "__file", "__path"};
+const std::set<std::string> kObjectKeys = {"id",       "name",   "tag",        "active",     "position",
+                                           "rotation", "scale",  "rect",       "components", "children",
+                                           "template", "repeat", "persistent", "__file",     "__path"};
 const std::set<std::string> kRectKeys = {"anchors", "anchorMin", "anchorMax", "pivot", "pos", "size"};
 
 std::string relativeName(const std::string& file) {
@@ -44,12 +44,16 @@ json readJson(const std::string& file) {
     }
 }
 
-std::string objectFile(const json& o) { return o.value("__file", std::string("?")); }
-std::string objectPath(const json& o) { return o.value("__path", std::string("")); }
+std::string objectFile(const json& o) {
+    return o.value("__file", std::string("?"));
+}
+std::string objectPath(const json& o) {
+    return o.value("__path", std::string(""));
+}
 
 // Expansion: templates copied in with overrides, repeats unrolled, ids scoped per template copy.
 class Expander {
-public:
+  public:
     json expandObject(const json& in, const std::string& file, const std::string& path, int depth) {
         if (depth > 32) fail(file, path, "templates nest too deeply (a template that includes itself?)");
         if (!in.is_object()) fail(file, path, "expected an object");
@@ -81,7 +85,8 @@ public:
         auto& children = obj["children"];
         for (size_t i = 0; i < children.size(); ++i) {
             std::string cp = path + ".children[" + std::to_string(i) + "]";
-            for (auto& copy : unrollRepeat(children[i], file, cp)) out.push_back(expandObject(copy, file, cp, depth + 1));
+            for (auto& copy : unrollRepeat(children[i], file, cp))
+                out.push_back(expandObject(copy, file, cp, depth + 1));
         }
         obj["children"] = std::move(out);
     }
@@ -98,7 +103,8 @@ public:
             for (const char* key : {"name", "id"})
                 if (c.contains(key) && c[key].is_string()) {
                     std::string s = c[key].get<std::string>();
-                    for (size_t at; (at = s.find("{i}")) != std::string::npos;) s.replace(at, 3, std::to_string(i));
+                    for (size_t at; (at = s.find("{i}")) != std::string::npos;)
+                        s.replace(at, 3, std::to_string(i));
                     c[key] = s;
                 }
             out.push_back(std::move(c));
@@ -115,7 +121,8 @@ public:
         scopeIds(base, outer.contains("id") ? outer["id"].get<std::string>() : "");
         // Overrides: plain keys replace, rect keys merge, components merge by type, children append.
         for (auto& [key, value] : outer.items()) {
-            if (key == "template" || key == "__file" || key == "__path" || key == "components" || key == "children")
+            if (key == "template" || key == "__file" || key == "__path" || key == "components" ||
+                key == "children")
                 continue;
             if (key == "rect" && base.contains("rect") && value.is_object()) {
                 for (auto& [rk, rv] : value.items()) base["rect"][rk] = rv;
@@ -157,7 +164,8 @@ public:
     }
 
     void collectIds(const json& o, const std::string& scope, std::map<std::string, std::string>& renamed) {
-        if (o.contains("id") && o["id"].is_string()) renamed[o["id"].get<std::string>()] = scope + o["id"].get<std::string>();
+        if (o.contains("id") && o["id"].is_string())
+            renamed[o["id"].get<std::string>()] = scope + o["id"].get<std::string>();
         if (o.contains("children"))
             for (auto& c : o["children"]) collectIds(c, scope, renamed);
     }
@@ -178,7 +186,8 @@ public:
             size_t colon = s.find(':');
             std::string id = s.substr(1, colon == std::string::npos ? std::string::npos : colon - 1);
             auto it = renamed.find(id);
-            if (it != renamed.end()) v = "#" + it->second + (colon == std::string::npos ? "" : s.substr(colon));
+            if (it != renamed.end())
+                v = "#" + it->second + (colon == std::string::npos ? "" : s.substr(colon));
         } else if (v.is_array() || v.is_object()) {
             for (auto& e : v) rewriteValue(e, renamed);
         }
@@ -193,7 +202,7 @@ public:
             for (auto& c : o["children"]) rewriteRefs(c, renamed);
     }
 
-private:
+  private:
     int copies_ = 0;
 };
 
@@ -201,7 +210,7 @@ private:
 
 // Building: nodes first (detached, so nothing runs yet), then fields, then refs, then activation.
 class SceneBuilder {
-public:
+  public:
     explicit SceneBuilder(Scene& templates) : templates_(templates) {}
 
     std::unique_ptr<Node> build(const json& o) {
@@ -215,13 +224,14 @@ public:
         deferred_.clear();
     }
 
-private:
+  private:
     void buildInto(Node& node, const json& o, Node* parent) {
         const std::string file = objectFile(o), path = objectPath(o);
         if (o.contains("id")) {
             if (!o["id"].is_string()) fail(file, path + ".id", "expected a text");
             std::string id = o["id"].get<std::string>();
-            if (!ids_.emplace(id, &node).second) fail(file, path + ".id", "the id \"" + id + "\" is used twice");
+            if (!ids_.emplace(id, &node).second)
+                fail(file, path + ".id", "the id \"" + id + "\" is used twice");
             // A template copy's ids are scoped ("~3/name"); outside it the plain name still finds
             // the object as long as only one copy defines it.
             if (id[0] == '~') {
@@ -267,7 +277,8 @@ private:
     }
 
     static Vec2 readVec2(const json& j, const std::string& file, const std::string& path) {
-        if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) fail(file, path, "expected [x, y]");
+        if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+            fail(file, path, "expected [x, y]");
         return {j[0].get<float>(), j[1].get<float>()};
     }
 
@@ -283,23 +294,34 @@ private:
             const json& a = j["anchors"];
             if (a.is_string()) {
                 static const std::map<std::string, std::pair<Vec2, Vec2>> presets = {
-                    {"center", {{0.5f, 0.5f}, {0.5f, 0.5f}}}, {"stretch", {{0, 0}, {1, 1}}},
-                    {"top", {{0, 1}, {1, 1}}},               {"bottom", {{0, 0}, {1, 0}}},
-                    {"left", {{0, 0}, {0, 1}}},               {"right", {{1, 0}, {1, 1}}},
-                    {"top-left", {{0, 1}, {0, 1}}},           {"top-right", {{1, 1}, {1, 1}}},
-                    {"bottom-left", {{0, 0}, {0, 0}}},        {"bottom-right", {{1, 0}, {1, 0}}},
-                    {"top-center", {{0.5f, 1}, {0.5f, 1}}},   {"bottom-center", {{0.5f, 0}, {0.5f, 0}}},
-                    {"middle-left", {{0, 0.5f}, {0, 0.5f}}},  {"middle-right", {{1, 0.5f}, {1, 0.5f}}},
-                    {"stretch-x", {{0, 0.5f}, {1, 0.5f}}},    {"stretch-y", {{0.5f, 0}, {0.5f, 1}}}};
+                    {"center", {{0.5f, 0.5f}, {0.5f, 0.5f}}},
+                    {"stretch", {{0, 0}, {1, 1}}},
+                    {"top", {{0, 1}, {1, 1}}},
+                    {"bottom", {{0, 0}, {1, 0}}},
+                    {"left", {{0, 0}, {0, 1}}},
+                    {"right", {{1, 0}, {1, 1}}},
+                    {"top-left", {{0, 1}, {0, 1}}},
+                    {"top-right", {{1, 1}, {1, 1}}},
+                    {"bottom-left", {{0, 0}, {0, 0}}},
+                    {"bottom-right", {{1, 0}, {1, 0}}},
+                    {"top-center", {{0.5f, 1}, {0.5f, 1}}},
+                    {"bottom-center", {{0.5f, 0}, {0.5f, 0}}},
+                    {"middle-left", {{0, 0.5f}, {0, 0.5f}}},
+                    {"middle-right", {{1, 0.5f}, {1, 0.5f}}},
+                    {"stretch-x", {{0, 0.5f}, {1, 0.5f}}},
+                    {"stretch-y", {{0.5f, 0}, {0.5f, 1}}}};
                 auto it = presets.find(a.get<std::string>());
-                if (it == presets.end()) fail(file, rp + ".anchors", "unknown anchor preset \"" + a.get<std::string>() + "\"");
+                if (it == presets.end())
+                    fail(file, rp + ".anchors", "unknown anchor preset \"" + a.get<std::string>() + "\"");
                 r.anchorMin = it->second.first;
                 r.anchorMax = it->second.second;
-                if (r.stretchesX() || r.stretchesY()) r.sizeDelta = {r.stretchesX() ? 0.0f : 100.0f, r.stretchesY() ? 0.0f : 100.0f};
+                if (r.stretchesX() || r.stretchesY())
+                    r.sizeDelta = {r.stretchesX() ? 0.0f : 100.0f, r.stretchesY() ? 0.0f : 100.0f};
             } else if (a.is_array() && a.size() == 4) {
                 r.anchorMin = {a[0].get<float>(), a[1].get<float>()};
                 r.anchorMax = {a[2].get<float>(), a[3].get<float>()};
-                if (r.stretchesX() || r.stretchesY()) r.sizeDelta = {r.stretchesX() ? 0.0f : 100.0f, r.stretchesY() ? 0.0f : 100.0f};
+                if (r.stretchesX() || r.stretchesY())
+                    r.sizeDelta = {r.stretchesX() ? 0.0f : 100.0f, r.stretchesY() ? 0.0f : 100.0f};
             } else {
                 fail(file, rp + ".anchors", "expected a preset name or [minX, minY, maxX, maxY]");
             }
@@ -392,10 +414,10 @@ private:
         return n;
     }
 
-public:
+  public:
     std::vector<Node*> persistent_;
 
-private:
+  private:
     Scene& templates_;
     std::map<std::string, Node*> ids_;
     std::map<std::string, Node*> aliases_;  // nullptr: ambiguous
@@ -444,7 +466,8 @@ json SceneLoader::expandFile(const std::string& file) {
     if (!doc.is_object()) fail(file, "", "expected an object with \"scene\" and \"objects\"");
     for (auto& [key, value] : doc.items())
         if (key != "scene" && key != "objects") fail(file, "", "unknown key \"" + key + "\"");
-    if (!doc.contains("objects") || !doc["objects"].is_array()) fail(file, "objects", "expected a list of objects");
+    if (!doc.contains("objects") || !doc["objects"].is_array())
+        fail(file, "objects", "expected a list of objects");
     Expander ex;
     json out;
     out["scene"] = doc.value("scene", fs::path(file).stem().string());
@@ -497,46 +520,46 @@ Node* SceneLoader::instantiateTemplate(const std::string& templateName, Node* pa
 }
 
 struct SceneCloner {
-static void copyStructure(const Node& from, Node& to, CloneMap& map,
-                   std::vector<std::pair<const Component*, Component*>>& comps) {
-    map.objects[&from] = &to;
-    to.tag = from.tag;
-    to.activeSelf_ = from.activeSelf_;
-    if (from.rect()) {
-        UiRect& r = to.ensureRect();
-        const UiRect& s = *from.rect();
-        r.anchorMin = s.anchorMin;
-        r.anchorMax = s.anchorMax;
-        r.pivot = s.pivot;
-        r.sizeDelta = s.sizeDelta;
-        r.anchoredPosition = s.anchoredPosition;
+    static void copyStructure(const Node& from, Node& to, CloneMap& map,
+                              std::vector<std::pair<const Component*, Component*>>& comps) {
+        map.objects[&from] = &to;
+        to.tag = from.tag;
+        to.activeSelf_ = from.activeSelf_;
+        if (from.rect()) {
+            UiRect& r = to.ensureRect();
+            const UiRect& s = *from.rect();
+            r.anchorMin = s.anchorMin;
+            r.anchorMax = s.anchorMax;
+            r.pivot = s.pivot;
+            r.sizeDelta = s.sizeDelta;
+            r.anchoredPosition = s.anchoredPosition;
+        }
+        to.transform().setLocalRotation(from.transform().localRotation());
+        to.transform().setLocalScale(from.transform().localScale());
+        for (auto& c : from.components_) {
+            if (c->destroyed_) continue;
+            auto copy = ClassRegistry::create(c->type());
+            copy->enabled_ = c->enabled_;
+            copy->node_ = &to;
+            copy->type_ = &c->type();
+            map.objects[c.get()] = copy.get();
+            comps.push_back({c.get(), copy.get()});
+            to.components_.push_back(std::move(copy));
+            Engine::instance().attach(to.components_.back().get());
+        }
+        for (auto& ch : from.children_) {
+            auto child = std::make_unique<Node>(ch->name);
+            Node* raw = child.get();
+            raw->parent_ = &to;
+            to.children_.push_back(std::move(child));
+            copyStructure(*ch, *raw, map, comps);
+        }
     }
-    to.transform().setLocalRotation(from.transform().localRotation());
-    to.transform().setLocalScale(from.transform().localScale());
-    for (auto& c : from.components_) {
-        if (c->destroyed_) continue;
-        auto copy = ClassRegistry::create(c->type());
-        copy->enabled_ = c->enabled_;
-        copy->node_ = &to;
-        copy->type_ = &c->type();
-        map.objects[c.get()] = copy.get();
-        comps.push_back({c.get(), copy.get()});
-        to.components_.push_back(std::move(copy));
-        Engine::instance().attach(to.components_.back().get());
-    }
-    for (auto& ch : from.children_) {
-        auto child = std::make_unique<Node>(ch->name);
-        Node* raw = child.get();
-        raw->parent_ = &to;
-        to.children_.push_back(std::move(child));
-        copyStructure(*ch, *raw, map, comps);
-    }
-}
 
-static void copyPositions(const Node& from, Node& to) {
-    to.transform().setLocalPosition(from.transform().localPosition());
-    for (size_t i = 0; i < from.childCount(); ++i) copyPositions(*from.child(i), *to.child(i));
-}
+    static void copyPositions(const Node& from, Node& to) {
+        to.transform().setLocalPosition(from.transform().localPosition());
+        for (size_t i = 0; i < from.childCount(); ++i) copyPositions(*from.child(i), *to.child(i));
+    }
 };
 
 Node* SceneLoader::cloneTree(const Node& original, Node* parent, Scene* scene) {

@@ -15,7 +15,7 @@ class Node;
 class Scene;
 
 class SceneLoader {
-public:
+  public:
     // The file whose "scene" is `name`, among the JSON files of `folder`. Throws SceneError.
     static std::string fileForScene(const std::string& folder, const std::string& name);
     // Reads a scene file and every template it uses into one tree. Safe on any thread.

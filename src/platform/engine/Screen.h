@@ -3,7 +3,7 @@
 namespace qelt {
 
 class Screen {
-public:
+  public:
     static constexpr int kNeverSleep = -1;
 
     static int width();

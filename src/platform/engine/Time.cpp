@@ -24,20 +24,46 @@ void FrameClock::beginFrame(float unscaledDelta) {
     ++clock.frames;
 }
 
-void FrameClock::reset() { clock = Clock{}; }
-double FrameClock::time() { return clock.time; }
-double FrameClock::unscaledTime() { return clock.unscaledTime; }
-unsigned long long FrameClock::frameCount() { return clock.frames; }
+void FrameClock::reset() {
+    clock = Clock{};
+}
+double FrameClock::time() {
+    return clock.time;
+}
+double FrameClock::unscaledTime() {
+    return clock.unscaledTime;
+}
+unsigned long long FrameClock::frameCount() {
+    return clock.frames;
+}
 
-float Time::deltaTime() { return clock.delta; }
-float Time::unscaledDeltaTime() { return clock.unscaledDelta; }
-double Time::time() { return clock.time; }
-double Time::unscaledTime() { return clock.unscaledTime; }
-float Time::timeScale() { return clock.scale; }
-void Time::setTimeScale(float scale) { clock.scale = scale < 0 ? 0 : scale; }
-unsigned long long Time::frameCount() { return clock.frames; }
+float Time::deltaTime() {
+    return clock.delta;
+}
+float Time::unscaledDeltaTime() {
+    return clock.unscaledDelta;
+}
+double Time::time() {
+    return clock.time;
+}
+double Time::unscaledTime() {
+    return clock.unscaledTime;
+}
+float Time::timeScale() {
+    return clock.scale;
+}
+void Time::setTimeScale(float scale) {
+    clock.scale = scale < 0 ? 0 : scale;
+}
+unsigned long long Time::frameCount() {
+    return clock.frames;
+}
 
-unsigned long long routineFrameCount() { return clock.frames; }
-double routineScaledTime() { return clock.time; }
+unsigned long long routineFrameCount() {
+    return clock.frames;
+}
+double routineScaledTime() {
+    return clock.time;
+}
 
 }  // namespace qelt

@@ -3,7 +3,7 @@
 namespace qelt {
 
 class Time {
-public:
+  public:
     // Scaled seconds of the last frame.
     static float deltaTime();
     // Unscaled seconds of the last frame.

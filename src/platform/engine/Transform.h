@@ -7,7 +7,7 @@ namespace qelt {
 class Node;
 
 class Transform {
-public:
+  public:
     explicit Transform(Node& owner) : owner_(owner) {}
 
     Vec3 localPosition() const;
@@ -27,7 +27,7 @@ public:
     void setWorldPosition(Vec3 p);
     Quat worldRotation() const;
 
-private:
+  private:
     Node& owner_;
     Vec3 position_;
     Quat rotation_;

@@ -19,7 +19,8 @@ Rect UiRect::rect() const {
 
 void UiRect::setSize(Vec2 size) {
     Rect p = parentRect();
-    sizeDelta = {size.x - (anchorMax.x - anchorMin.x) * p.width, size.y - (anchorMax.y - anchorMin.y) * p.height};
+    sizeDelta = {size.x - (anchorMax.x - anchorMin.x) * p.width,
+                 size.y - (anchorMax.y - anchorMin.y) * p.height};
 }
 
 // The pivot sits at the anchors' reference point (interpolated by the pivot between the two anchor

@@ -9,7 +9,7 @@ namespace qelt {
 class Node;
 
 class UiRect {
-public:
+  public:
     explicit UiRect(Node& owner) : owner_(owner) {}
 
     Vec2 anchorMin{0.5f, 0.5f};
@@ -32,7 +32,7 @@ public:
     bool stretchesX() const { return anchorMin.x != anchorMax.x; }
     bool stretchesY() const { return anchorMin.y != anchorMax.y; }
 
-private:
+  private:
     Rect parentRect() const;
     Node& owner_;
 };
