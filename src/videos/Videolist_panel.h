@@ -1,10 +1,13 @@
 #pragma once
-// The saved-video list panel. Shown and hidden by the home panel and the UI manager; listing,
-// playing and deleting the recordings are added by the saved-video work.
+// The saved-video list panel. Its back control returns to the home panel; listing, playing and
+// deleting the recordings are added by the saved-video work.
 #include "platform/engine/Component.h"
 
 namespace qelt {
 
-class Videolist_panel : public Component {};
+class Videolist_panel : public Component {
+public:
+    void Onback_btn();
+};
 
 }  // namespace qelt

@@ -25,6 +25,16 @@ TEST_F(AppTest, HomeButtonsSwitchPanels) {
     }
 }
 
+TEST_F(AppTest, BackOnTheSavedVideoListReturnsHome) {
+    Harness& h = startToMain();
+    h.press("VideosButton");
+    h.frames(1);
+    EXPECT_TRUE(h.press("BackButton"));
+    h.frames(1);
+    EXPECT_TRUE(active("Main_panel"));
+    EXPECT_FALSE(active("Videolist_panel"));
+}
+
 TEST_F(AppTest, BackKeyOnHomeRestartsFromTheSplash) {
     Harness& h = startToMain();
     Log::clear();
