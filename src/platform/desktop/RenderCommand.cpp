@@ -84,7 +84,7 @@ int render(const RenderOptions& o) {
     }
 
     HarnessOptions ho;
-    ho.storage = o.storage.empty() ? std::string(std::getenv("HOME") ? std::getenv("HOME") : ".") : o.storage;
+    ho.storage = o.storage.empty() ? HarnessOptions::defaultStorage() : o.storage;
     ho.seed = o.seed;
     ho.fps = kFps;
     Harness h(ho);
