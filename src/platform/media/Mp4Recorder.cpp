@@ -138,8 +138,18 @@ int defaultEncoderThreads() {
     return cores > 8 ? 8 : 0;
 }
 
+// Measured at 720x1280: swscale takes 3 ms a frame alone, 0.9 ms on 4 threads; past 4 the gain is
+// small and the threads are better left to the renderer and libx264.
+int defaultConversionThreads() {
+    unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(int(cores / 2), 1, 4);
+}
+
+// Wraps pixels we do not own; swscale's frame interface wants a counted buffer or it copies.
+void keepPixels(void*, uint8_t*) {}
+
 struct FrameSlot {
-    std::vector<uint8_t> pixels;  // width*4 bytes per row, contiguous
+    FramePtr picture;  // yuv420p, converted by the committing thread
     int64_t slot = 0;
 };
 
@@ -165,7 +175,9 @@ struct Mp4Recorder::Impl {
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
     SwsPtr sws;
-    FramePtr yuv;
+    FramePtr source;               // the caller's pixels, wrapped (committing thread)
+    std::vector<uint8_t> staging;  // padded copy, for strides swscale might read past
+    FramePtr last;                 // the last picture encoded, for slots the clock skipped
     PacketPtr packet;
     SwrPtr swr;
     AudioFifoPtr fifo;
@@ -199,7 +211,7 @@ struct Mp4Recorder::Impl {
     int64_t lastEncodedSlot = -1;
     int64_t framesWritten = 0;
     int64_t audioPts = -1;
-    std::string failure;
+    std::string failure;  // under the mutex: the committing thread can fail too
 
     ~Impl() { closeTemp(); }
 
@@ -221,12 +233,17 @@ struct Mp4Recorder::Impl {
     }
 
     // Record the first failure; everything after it is a consequence.
+    // Either thread may fail: the committing one while converting, the encoder one otherwise.
     void fail(const std::string& why) {
-        if (failed.exchange(true)) return;
-        failure = why;
+        {
+            std::lock_guard lock(mutex);
+            if (failed) return;
+            failure = why;
+            failed = true;
+            hasRoom.notify_all();
+            wake.notify_all();
+        }
         Log::error("recording failed: " + why + ": " + finalPath);
-        std::lock_guard lock(mutex);
-        hasRoom.notify_all();
     }
 
     void failWrite(const std::string& what, int averr) {
@@ -240,7 +257,10 @@ struct Mp4Recorder::Impl {
         Result r;
         r.ok = !failed.load();
         r.path = r.ok ? path : std::string();
-        r.error = r.ok ? std::string() : failure;
+        {
+            std::lock_guard lock(mutex);
+            r.error = r.ok ? std::string() : failure;
+        }
         r.droppedFrames = dropped.load();
         r.frames = framesWritten;
         if (r.droppedFrames > 0)
@@ -316,24 +336,79 @@ struct Mp4Recorder::Impl {
         videoStream->r_frame_rate = frameRate;
         avcodec_parameters_from_context(videoStream->codecpar, c);
 
-        yuv.reset(av_frame_alloc());
-        if (!yuv) return fail("out of memory"), false;
-        yuv->format = AV_PIX_FMT_YUV420P;
-        yuv->width = settings.width;
-        yuv->height = settings.height;
-        yuv->color_primaries = AVCOL_PRI_BT709;
-        yuv->color_trc = AVCOL_TRC_BT709;
-        yuv->colorspace = AVCOL_SPC_BT709;
-        yuv->color_range = AVCOL_RANGE_MPEG;
-        if (av_frame_get_buffer(yuv.get(), 0) < 0) return fail("out of memory"), false;
+        // One picture per queue slot, and one the encoder holds back as the last picture.
+        ring.resize(std::max(1, settings.queueFrames));
+        for (auto& s : ring)
+            if (!(s.picture = makePicture())) return fail("out of memory"), false;
+        if (!(last = makePicture())) return fail("out of memory"), false;
+        source.reset(av_frame_alloc());
+        if (!source) return fail("out of memory"), false;
+        source->format = AV_PIX_FMT_RGB32;
+        source->width = settings.width;
+        source->height = settings.height;
 
-        // AV_PIX_FMT_RGB32 is native-endian ARGB: exactly Cairo's ARGB32.
-        sws.reset(sws_getContext(settings.width, settings.height, AV_PIX_FMT_RGB32, settings.width,
-                                 settings.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
-                                 nullptr));
-        if (!sws) return fail("cannot set up the colour conversion"), false;
+        // AV_PIX_FMT_RGB32 is native-endian ARGB: exactly Cairo's ARGB32. Threaded swscale splits
+        // the output rows over its own threads; the result is the same as on one thread.
+        SwsContext* sc = sws_alloc_context();
+        sws.reset(sc);
+        if (!sc) return fail("out of memory"), false;
+        int threads =
+            settings.conversionThreads > 0 ? settings.conversionThreads : defaultConversionThreads();
+        av_opt_set_int(sc, "srcw", settings.width, 0);
+        av_opt_set_int(sc, "srch", settings.height, 0);
+        av_opt_set_int(sc, "src_format", AV_PIX_FMT_RGB32, 0);
+        av_opt_set_int(sc, "dstw", settings.width, 0);
+        av_opt_set_int(sc, "dsth", settings.height, 0);
+        av_opt_set_int(sc, "dst_format", AV_PIX_FMT_YUV420P, 0);
+        av_opt_set_int(sc, "sws_flags", SWS_BILINEAR, 0);
+        av_opt_set_int(sc, "threads", threads, 0);
+        if (sws_init_context(sc, nullptr, nullptr) < 0)
+            return fail("cannot set up the colour conversion"), false;
         const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-        sws_setColorspaceDetails(sws.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+        sws_setColorspaceDetails(sc, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+        return true;
+    }
+
+    FramePtr makePicture() const {
+        FramePtr f(av_frame_alloc());
+        if (!f) return nullptr;
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = settings.width;
+        f->height = settings.height;
+        f->color_primaries = AVCOL_PRI_BT709;
+        f->color_trc = AVCOL_TRC_BT709;
+        f->colorspace = AVCOL_SPC_BT709;
+        f->color_range = AVCOL_RANGE_MPEG;
+        if (av_frame_get_buffer(f.get(), 0) < 0) return nullptr;
+        return f;
+    }
+
+    // Caller's pixels -> `picture`, on the committing thread. Straight from the caller's rows
+    // unless swscale's vector loads could run past the end of the last one.
+    bool convert(const uint32_t* pixels, int strideBytes, AVFrame* picture) {
+        const size_t rowBytes = size_t(settings.width) * 4;
+        const auto* src = reinterpret_cast<const uint8_t*>(pixels);
+        size_t stride = size_t(strideBytes);
+        if (rowBytes % 64 != 0 && stride - rowBytes < 64) {
+            if (staging.empty()) staging.resize(rowBytes * settings.height + 64);
+            for (int y = 0; y < settings.height; ++y)
+                std::memcpy(staging.data() + y * rowBytes, src + y * stride, rowBytes);
+            src = staging.data();
+            stride = rowBytes;
+        }
+        const size_t bytes = stride * (settings.height - 1) + rowBytes;
+        // The wrapper is made again only when the caller's buffer moves: a capture keeps one.
+        if (!source->buf[0] || source->buf[0]->data != src || source->buf[0]->size != bytes) {
+            av_buffer_unref(&source->buf[0]);
+            source->buf[0] = av_buffer_create(const_cast<uint8_t*>(src), bytes, keepPixels, nullptr,
+                                              AV_BUFFER_FLAG_READONLY);
+            if (!source->buf[0]) return fail("out of memory"), false;
+        }
+        source->data[0] = const_cast<uint8_t*>(src);
+        source->linesize[0] = int(stride);
+        if (av_frame_make_writable(picture) < 0) return fail("out of memory"), false;
+        int err = sws_scale_frame(sws.get(), picture, source.get());
+        if (err < 0) return fail("cannot convert the picture (" + avErrorText(err) + ")"), false;
         return true;
     }
 
@@ -418,10 +493,6 @@ struct Mp4Recorder::Impl {
         av_dict_free(&options);
         if (err < 0) return failWrite("cannot start the MP4 file", err), false;
 
-        size_t rowBytes = size_t(settings.width) * 4;
-        ring.resize(std::max(1, settings.queueFrames));
-        // Padded: swscale's vector paths read a little past the last row.
-        for (auto& s : ring) s.pixels.resize(rowBytes * (settings.height + 1));
         return true;
     }
 
@@ -459,25 +530,24 @@ struct Mp4Recorder::Impl {
         return writePackets(video.get(), videoStream);
     }
 
-    bool encodeSlot(const FrameSlot& s) {
+    // libx264 copies each picture it is sent, so a sent picture is free to be reused.
+    bool encodeSlot(FrameSlot& s) {
         if (s.slot <= lastEncodedSlot) return true;
         // Slots the clock skipped repeat the previous picture; before the first frame, the first.
         bool first = lastEncodedSlot < 0;
         if (!first) {
             for (int64_t k = lastEncodedSlot + 1; k < s.slot; ++k) {
-                yuv->pts = k;
-                if (!sendVideo(yuv.get())) return false;
+                last->pts = k;
+                if (!sendVideo(last.get())) return false;
             }
         }
-        if (av_frame_make_writable(yuv.get()) < 0) return fail("out of memory"), false;
-        const uint8_t* src[1] = {s.pixels.data()};
-        int srcStride[1] = {settings.width * 4};
-        sws_scale(sws.get(), src, srcStride, 0, settings.height, yuv->data, yuv->linesize);
         for (int64_t k = first ? 0 : s.slot; k <= s.slot; ++k) {
-            yuv->pts = k;
-            if (!sendVideo(yuv.get())) return false;
+            s.picture->pts = k;
+            if (!sendVideo(s.picture.get())) return false;
         }
         lastEncodedSlot = s.slot;
+        // Keep this picture for the next gap; the queue slot takes the old one.
+        std::swap(s.picture, last);
         return true;
     }
 
@@ -653,14 +723,7 @@ bool Mp4Recorder::commitFrame(const uint32_t* pixels, int strideBytes, int64_t t
     }
     // The slot past the last queued one is ours alone until it is published below.
     FrameSlot& s = m.ring[index];
-    size_t rowBytes = size_t(m.settings.width) * 4;
-    const auto* src = reinterpret_cast<const uint8_t*>(pixels);
-    if (size_t(strideBytes) == rowBytes) {
-        std::memcpy(s.pixels.data(), src, rowBytes * m.settings.height);
-    } else {
-        for (int y = 0; y < m.settings.height; ++y)
-            std::memcpy(s.pixels.data() + y * rowBytes, src + size_t(y) * strideBytes, rowBytes);
-    }
+    if (!m.convert(pixels, strideBytes, s.picture.get())) return false;
     s.slot = slot;
     m.lastCommittedSlot = slot;
     std::lock_guard lock(m.mutex);

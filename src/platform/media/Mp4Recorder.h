@@ -28,6 +28,7 @@ class Mp4Recorder {
         Mode mode = Mode::Dropping;
         int queueFrames = 4;              // frames waiting for the encoder at most
         int encoderThreads = 0;           // libx264 threads; 0: automatic (at most 8)
+        int conversionThreads = 0;        // colour conversion threads per frame; 0: automatic
         std::string preset = "veryfast";  // libx264 speed preset
         int64_t audioBitRate = 128'000;   // bits per second
         // Test seam: when >= 0, the encoded bytes go to this already-open descriptor instead of
@@ -55,8 +56,10 @@ class Mp4Recorder {
 
     // Hand over one frame: premultiplied ARGB32 (native-endian uint32, Cairo's format), rows top
     // down, width x height of the settings, `strideBytes` apart; `timestampNs` from the recording
-    // clock. The pixels are copied before return. False when the frame was not taken (same slot as
-    // the last frame, dropped by a full queue, or the recorder is finished or failed).
+    // clock. The pixels are converted into the encoder's queue before return (on this thread and
+    // the conversion threads), so the caller may reuse them at once. False when the frame was not
+    // taken (same slot as the last frame, dropped by a full queue, or the recorder is finished or
+    // failed); a frame not taken costs no conversion.
     bool commitFrame(const uint32_t* pixels, int strideBytes, int64_t timestampNs);
     // Threads: commitFrame and finish from one thread (the frame loop), commitSamples from one
     // other (the audio thread); that one stops committing before the recorder is destroyed.
