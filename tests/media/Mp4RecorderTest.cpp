@@ -138,6 +138,51 @@ TEST_F(Mp4RecorderTest, OneFramePerSlotWhateverTheTimestamps) {
     }
 }
 
+struct StrideCase {
+    int width, height, padBytes;  // bytes past each row's pixels
+};
+
+class Mp4RecorderStrideTest : public Mp4RecorderTest, public ::testing::WithParamInterface<StrideCase> {};
+
+TEST_P(Mp4RecorderStrideTest, RowsAreReadAtTheCallersStrideAndTakenBeforeReturn) {
+    auto [w, h, pad] = GetParam();
+    const int stride = w * 4 + pad;
+    const uint32_t red = 0xffff0000, blue = 0xff0000ff, green = 0xff00ff00, white = 0xffffffff;
+    // Ends right after the last row's pixels, as a caller's own buffer may.
+    std::vector<uint32_t> px(size_t(stride / 4) * (h - 1) + w);
+    Completion done;
+    auto s = settingsFor(w, h, false);
+    auto rec = Mp4Recorder::create((dir / "stride.mp4").string(), s, done.handler());
+    for (int i = 0; i < 3; ++i) {
+        fillColor(px, green);  // the padding, which must never show
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) px[size_t(y) * (stride / 4) + x] = x < w / 2 ? red : blue;
+        ASSERT_TRUE(rec->commitFrame(px.data(), stride, slotNs(i)));
+        fillColor(px, white);  // the caller may reuse its pixels at once
+    }
+    rec->finish();
+    MainThread::drain();
+    ASSERT_TRUE(done.result.ok) << done.result.error;
+
+    VideoDecoder dec((dir / "stride.mp4").string());
+    ASSERT_FALSE(dec.failed());
+    std::vector<uint32_t> out(size_t(w) * h);
+    ASSERT_TRUE(dec.frameAt(1.5 / 30.0, out.data(), w * 4));
+    for (int y : {0, h / 2, h - 1})
+        for (auto [x, want] : {std::pair{0, red}, {w / 4, red}, {3 * w / 4, blue}, {w - 1, blue}}) {
+            uint32_t got = out[size_t(y) * w + x];
+            for (int shift : {0, 8, 16})
+                EXPECT_NEAR(int((got >> shift) & 255), int((want >> shift) & 255), 24)
+                    << "x " << x << " y " << y << " pixel " << std::hex << got;
+        }
+}
+
+// 720 and 480 wide rows are read in place; 360 wide ones go through a padded copy unless the
+// stride leaves room past each row.
+INSTANTIATE_TEST_SUITE_P(Strides, Mp4RecorderStrideTest,
+                         ::testing::Values(StrideCase{720, 1280, 0}, StrideCase{480, 854, 16},
+                                           StrideCase{360, 640, 0}, StrideCase{360, 640, 64}));
+
 TEST_F(Mp4RecorderTest, WritesUnderATemporaryNameUntilFinished) {
     fs::path file = dir / "recording_b.mp4";
     Completion done;

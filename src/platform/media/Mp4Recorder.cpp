@@ -1,6 +1,7 @@
 #include "platform/media/Mp4Recorder.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,18 +132,25 @@ void quietLibraries() {
     });
 }
 
-// Measured at 720x1280 (bench/media): past 8 threads libx264's veryfast preset gets slower, not
-// faster (160 fps at 8, 104 at its own choice of 22 on 15 cores). Below that its choice is best.
-int defaultEncoderThreads() {
-    unsigned cores = std::thread::hardware_concurrency();
-    return cores > 8 ? 8 : 0;
+// Cores this process may run on: `taskset` and CPU sets count, not just the cores the machine has.
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// Measured at 720x1280: swscale takes 3 ms a frame alone, 0.9 ms on 4 threads; past 4 the gain is
-// small and the threads are better left to the renderer and libx264.
+// Measured at 720x1280 on the demo export (bench/recording): past 8 threads libx264's veryfast
+// preset gets slower, not faster. Below that its own choice (which counts usable cores) is best.
+int defaultEncoderThreads() {
+    return usableCores() > 8 ? 8 : 0;
+}
+
+// Measured at 720x1280: swscale takes 1.8 ms a frame on one thread, 0.6 ms on 4; past 4 the cores
+// are better left to the renderer and libx264. Two even on two cores: the frame loop waits for the
+// conversion, and a second thread shortens that wait when the encoder is idle.
 int defaultConversionThreads() {
-    unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(int(cores / 2), 1, 4);
+    return std::clamp(usableCores() / 2, 2, 4);
 }
 
 // Wraps pixels we do not own; swscale's frame interface wants a counted buffer or it copies.
@@ -360,7 +368,10 @@ struct Mp4Recorder::Impl {
         av_opt_set_int(sc, "dstw", settings.width, 0);
         av_opt_set_int(sc, "dsth", settings.height, 0);
         av_opt_set_int(sc, "dst_format", AV_PIX_FMT_YUV420P, 0);
-        av_opt_set_int(sc, "sws_flags", SWS_BILINEAR, 0);
+        // Chroma from every pixel, then area-averaged to half size each way: closer to a Lanczos
+        // reference than bilinear from pre-halved rows, and it takes swscale's vector input path
+        // (1.8 ms a frame against 3 ms). Luma is the same either way.
+        av_opt_set_int(sc, "sws_flags", SWS_AREA | SWS_FULL_CHR_H_INP, 0);
         av_opt_set_int(sc, "threads", threads, 0);
         if (sws_init_context(sc, nullptr, nullptr) < 0)
             return fail("cannot set up the colour conversion"), false;
