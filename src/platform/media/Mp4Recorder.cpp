@@ -186,7 +186,8 @@ struct Mp4Recorder::Impl {
     FramePtr source;               // the caller's pixels, wrapped (committing thread)
     std::vector<uint8_t> staging;  // padded copy, for strides swscale might read past
     FramePtr last;                 // the last picture encoded, for slots the clock skipped
-    PacketPtr packet;
+    PacketPtr packet;              // encoder thread
+    PacketPtr audioPacket;         // sound thread
     SwrPtr swr;
     AudioFifoPtr fifo;
     FramePtr audioFrame;
@@ -194,10 +195,11 @@ struct Mp4Recorder::Impl {
     std::vector<uint8_t*> planePointers;
     AVRational frameRate{30, 1};
 
-    // Shared between the committing threads and the encoder thread.
+    // Shared between the committing threads, the encoder thread and the sound thread.
     std::mutex mutex;
-    std::condition_variable wake;     // encoder: work or finish
-    std::condition_variable hasRoom;  // producer: a free slot, failure or finish
+    std::condition_variable wake;       // encoder: work or finish
+    std::condition_variable soundWake;  // sound thread: samples or finish
+    std::condition_variable hasRoom;    // producer: a free slot, failure or finish
     std::vector<FrameSlot> ring;
     size_t head = 0;
     size_t count = 0;
@@ -210,6 +212,10 @@ struct Mp4Recorder::Impl {
     std::atomic<bool> running{false};  // the encoder thread takes commits
     std::atomic<int64_t> dropped{0};
     std::thread thread;
+    // AAC encoding takes as long as a third of the video's on the encoder thread, so the sound
+    // has a thread of its own. Both write to the muxer, one at a time.
+    std::thread soundThread;
+    std::mutex muxMutex;
 
     // Caller side.
     int64_t lastCommittedSlot = -1;
@@ -218,8 +224,8 @@ struct Mp4Recorder::Impl {
     // Encoder thread side.
     int64_t lastEncodedSlot = -1;
     int64_t framesWritten = 0;
-    int64_t audioPts = -1;
-    std::string failure;  // under the mutex: the committing thread can fail too
+    int64_t audioPts = -1;  // sound thread
+    std::string failure;    // under the mutex: the committing thread can fail too
 
     ~Impl() { closeTemp(); }
 
@@ -250,13 +256,19 @@ struct Mp4Recorder::Impl {
             failed = true;
             hasRoom.notify_all();
             wake.notify_all();
+            soundWake.notify_all();
         }
         Log::error("recording failed: " + why + ": " + finalPath);
     }
 
     void failWrite(const std::string& what, int averr) {
-        if (writeCursor.error)
-            fail("cannot write the video file (" + errnoText(writeCursor.error) + ")");
+        int cursorError = 0;
+        {
+            std::lock_guard lock(muxMutex);
+            cursorError = writeCursor.error;
+        }
+        if (cursorError)
+            fail("cannot write the video file (" + errnoText(cursorError) + ")");
         else
             fail(what + " (" + avErrorText(averr) + ")");
     }
@@ -496,7 +508,8 @@ struct Mp4Recorder::Impl {
         if (!openVideo()) return false;
         if (hasAudio() && !openAudio()) return false;
         packet.reset(av_packet_alloc());
-        if (!packet) return fail("out of memory"), false;
+        audioPacket.reset(av_packet_alloc());
+        if (!packet || !audioPacket) return fail("out of memory"), false;
 
         AVDictionary* options = nullptr;
         av_dict_set(&options, "movflags", "+faststart", 0);
@@ -520,17 +533,23 @@ struct Mp4Recorder::Impl {
         return 0;
     }
 
-    bool writePackets(AVCodecContext* c, AVStream* stream) {
+    // The muxer orders the two streams' packets by time, whichever thread hands them in first.
+    bool writePackets(AVCodecContext* c, AVStream* stream, AVPacket* pkt) {
         for (;;) {
-            int err = avcodec_receive_packet(c, packet.get());
+            int err = avcodec_receive_packet(c, pkt);
             if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
             if (err < 0) return fail("cannot encode the recording (" + avErrorText(err) + ")"), false;
-            if (c == video.get() && packet->duration == 0) packet->duration = 1;
-            av_packet_rescale_ts(packet.get(), c->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            err = av_interleaved_write_frame(format.get(), packet.get());
-            if (err < 0 || io->error)
-                return failWrite("cannot write the video file", err ? err : io->error), false;
+            if (c == video.get() && pkt->duration == 0) pkt->duration = 1;
+            av_packet_rescale_ts(pkt, c->time_base, stream->time_base);
+            pkt->stream_index = stream->index;
+            int ioError = 0;
+            {
+                std::lock_guard lock(muxMutex);
+                err = av_interleaved_write_frame(format.get(), pkt);
+                ioError = io->error;
+            }
+            if (err < 0 || ioError)
+                return failWrite("cannot write the video file", err ? err : ioError), false;
         }
     }
 
@@ -538,7 +557,7 @@ struct Mp4Recorder::Impl {
         int err = avcodec_send_frame(video.get(), frame);
         if (err < 0) return fail("cannot encode the video (" + avErrorText(err) + ")"), false;
         if (frame) ++framesWritten;
-        return writePackets(video.get(), videoStream);
+        return writePackets(video.get(), videoStream, packet.get());
     }
 
     // libx264 copies each picture it is sent, so a sent picture is free to be reused.
@@ -574,7 +593,7 @@ struct Mp4Recorder::Impl {
             int err = avcodec_send_frame(audio.get(), audioFrame.get());
             audioFrame->nb_samples = frameSize;
             if (err < 0) return fail("cannot encode the sound (" + avErrorText(err) + ")"), false;
-            if (!writePackets(audio.get(), audioStream)) return false;
+            if (!writePackets(audio.get(), audioStream, audioPacket.get())) return false;
         }
         return true;
     }
@@ -595,12 +614,14 @@ struct Mp4Recorder::Impl {
         return sendAudioFrames(false);
     }
 
+    bool flushAudio() {
+        if (audioPts >= 0 && !sendAudioFrames(true)) return false;
+        if (avcodec_send_frame(audio.get(), nullptr) < 0) return fail("cannot encode the sound"), false;
+        return writePackets(audio.get(), audioStream, audioPacket.get());
+    }
+
+    // After the sound thread has ended: the muxer is ours alone.
     bool close() {
-        if (hasAudio()) {
-            if (audioPts >= 0 && !sendAudioFrames(true)) return false;
-            if (avcodec_send_frame(audio.get(), nullptr) < 0 || !writePackets(audio.get(), audioStream))
-                return false;
-        }
         if (!sendVideo(nullptr)) return false;
         int err = av_write_trailer(format.get());
         avio_flush(io.get());
@@ -637,25 +658,38 @@ struct Mp4Recorder::Impl {
         return fail("no free file name next to it"), false;
     }
 
-    void run() {
-        std::vector<float> audioChunk;
-        audioChunk.reserve(workAudio.capacity());
+    void runSound() {
         for (;;) {
-            FrameSlot* next = nullptr;
             int64_t startSample = 0;
             bool done = false;
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, [&] { return count > 0 || finishing || !pendingAudio.empty() || failed; });
+                soundWake.wait(lock, [&] { return !pendingAudio.empty() || finishing || failed; });
                 workAudio.swap(pendingAudio);
                 pendingAudio.clear();
                 startSample = audioStartSample;
+                // No samples are taken once finishing, so these are the last.
+                done = finishing;
+            }
+            if (failed) return;
+            if (!workAudio.empty() && !encodeAudio(workAudio, startSample)) return;
+            workAudio.clear();
+            if (done) break;
+        }
+        flushAudio();
+    }
+
+    void run() {
+        for (;;) {
+            FrameSlot* next = nullptr;
+            bool done = false;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return count > 0 || finishing || failed; });
                 if (count > 0) next = &ring[head];
                 done = finishing && count == 0;
             }
             if (failed) break;
-            if (!workAudio.empty() && !encodeAudio(workAudio, startSample)) break;
-            workAudio.clear();
             if (next) {
                 bool ok = encodeSlot(*next);
                 std::lock_guard lock(mutex);
@@ -667,6 +701,7 @@ struct Mp4Recorder::Impl {
             }
             if (done) break;
         }
+        if (soundThread.joinable()) soundThread.join();
         std::string placed;
         // An empty file would still look like a video in the saved list.
         if (!failed && lastEncodedSlot < 0) fail("no frames were recorded");
@@ -696,6 +731,7 @@ std::unique_ptr<Mp4Recorder> Mp4Recorder::create(const std::string& finalPath, c
     if (impl->start()) {
         Impl* p = impl.get();
         p->running = true;
+        if (p->hasAudio()) p->soundThread = std::thread([p] { p->runSound(); });
         p->thread = std::thread([p] { p->run(); });
     } else {
         impl->format.reset();
@@ -753,7 +789,7 @@ void Mp4Recorder::commitSamples(const float* interleaved, int frames, int64_t ti
             std::max<int64_t>(0, std::llround(double(timestampNs) * m.settings.sampleRate / 1e9));
     m.pendingAudio.insert(m.pendingAudio.end(), interleaved,
                           interleaved + size_t(frames) * m.settings.channels);
-    m.wake.notify_one();
+    m.soundWake.notify_one();
 }
 
 void Mp4Recorder::finish() {
@@ -764,6 +800,7 @@ void Mp4Recorder::finish() {
         std::lock_guard lock(m.mutex);
         m.finishing = true;
         m.wake.notify_one();
+        m.soundWake.notify_one();
     }
     m.thread.join();
 }

@@ -1,5 +1,7 @@
 #pragma once
-// MP4 recorder: H.264 (libx264) + AAC in an MP4 with faststart, encoded on its own thread.
+// MP4 recorder: H.264 (libx264) + AAC in an MP4 with faststart. Colour conversion runs in
+// commitFrame (swscale, on a few threads of its own), the video and the sound each encode on a
+// thread of their own behind a bounded queue.
 // Frames and sample buffers carry clock timestamps (RecordingClock); the file is constant frame
 // rate, one frame per 1/fps slot. The file is written under a hidden temporary name in the target
 // folder and renamed to its final name only when complete, never over an existing file.
