@@ -3,6 +3,7 @@
 # the same frames alone with libx264 (same bit rate, key-frame interval and preset), in one run,
 # with the peak memory of each.
 #   bash bench/recording/export_bench.sh [BUILD_DIR]
+# Under `taskset -c 0,1` both sides run on the same two cores (the recorder counts usable cores).
 set -euo pipefail
 build=${1:-build}
 qelt="$build/qelt"
