@@ -6,7 +6,9 @@
 
 namespace qelt {
 
-QELT_COMPONENT(Videolist_panel, t) { t.op("Onback_btn", &Videolist_panel::Onback_btn); }
+QELT_COMPONENT(Videolist_panel, t) {
+    t.op("Onback_btn", &Videolist_panel::Onback_btn);
+}
 
 void Videolist_panel::Onback_btn() {
     Uimanager::instance().main_Panel->node().setActive(true);

@@ -6,7 +6,7 @@
 namespace qelt {
 
 class Videolist_panel : public Component {
-public:
+  public:
     void Onback_btn();
 };
 

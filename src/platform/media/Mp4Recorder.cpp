@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/engine/Cores.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/MainThread.h"
 #include "platform/media/detail/FfmpegHandles.h"
@@ -130,14 +131,6 @@ void quietLibraries() {
     std::call_once(once, [] {
         if (av_log_get_level() > AV_LOG_WARNING) av_log_set_level(AV_LOG_WARNING);
     });
-}
-
-// Cores this process may run on: `taskset` and CPU sets count, not just the cores the machine has.
-int usableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // Measured at 720x1280 on the demo export (bench/recording): past 8 threads libx264's veryfast

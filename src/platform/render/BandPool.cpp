@@ -1,5 +1,7 @@
 #include "platform/render/BandPool.h"
 
+#include "platform/engine/Cores.h"
+
 namespace qelt {
 
 BandPool::BandPool(int threads) {
@@ -11,14 +13,14 @@ BandPool::~BandPool() {
 }
 
 void BandPool::setThreadCount(int threads) {
-    int wanted = threads <= 0 ? std::max(1u, std::thread::hardware_concurrency()) : threads;
+    int wanted = threads <= 0 ? usableCores() : threads;
     if (wanted == threadCount()) return;
     stop();
     start(threads);
 }
 
 void BandPool::start(int threads) {
-    int n = threads <= 0 ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) : threads;
+    int n = threads <= 0 ? usableCores() : threads;
     quit_ = false;
     for (int i = 1; i < n; ++i) workers_.emplace_back([this] { work(); });
 }
