@@ -89,9 +89,8 @@ void SceneRenderer::drawCamera(Camera& camera, RenderTarget& target, bool first)
     rasterizer_.render(list_, view, target, clear);
 }
 
-void SceneRenderer::renderScreen(RenderTarget& target) {
-    collect();
-    sorted_ = cameras_;
+// The cameras in `sorted_` by depth, the first clearing the target (black when there is none).
+void SceneRenderer::drawSortedCameras(RenderTarget& target) {
     sortByDepth(sorted_);
     if (sorted_.empty()) {
         list_.clear();
@@ -102,6 +101,12 @@ void SceneRenderer::renderScreen(RenderTarget& target) {
         drawCamera(*cam, target, first);
         first = false;
     }
+}
+
+void SceneRenderer::renderScreen(RenderTarget& target) {
+    collect();
+    sorted_ = cameras_;
+    drawSortedCameras(target);
     CameraView view;
     view.pixelWidth = target.width();
     view.pixelHeight = target.height();
@@ -122,16 +127,7 @@ void SceneRenderer::renderCameras(std::span<Camera* const> cameras, RenderTarget
     sorted_.clear();
     for (Camera* c : cameras)
         if (c) sorted_.push_back(c);
-    sortByDepth(sorted_);
-    if (sorted_.empty()) {
-        list_.clear();
-        rasterizer_.renderScreen(list_, target, Color::black());
-    }
-    bool first = true;
-    for (Camera* cam : sorted_) {
-        drawCamera(*cam, target, first);
-        first = false;
-    }
+    drawSortedCameras(target);
 }
 
 const RenderTarget& SceneRenderer::renderScreenShot() {

@@ -72,6 +72,7 @@ class SceneRenderer {
   private:
     void collect();
     void drawCamera(Camera& camera, RenderTarget& target, bool first);
+    void drawSortedCameras(RenderTarget& target);
 
     Rasterizer rasterizer_;
     DisplayList list_;
