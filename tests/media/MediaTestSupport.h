@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Log.h"
 #include "platform/engine/MainThread.h"
 #include "platform/media/Mp4Recorder.h"
 
@@ -173,5 +174,16 @@ inline Completion recordPattern(const fs::path& file, const Mp4Recorder::Setting
     MainThread::drain();
     return done;
 }
+
+// A clean main-thread queue and log, and an empty folder, for each test.
+class MediaTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MainThread::drain();
+        Log::clear();
+        dir = freshDir();
+    }
+    fs::path dir;
+};
 
 }  // namespace qelt::test

@@ -17,15 +17,7 @@ int countLines(const std::string& fragment) {
                              [&](const std::string& t) { return t.find(fragment) != std::string::npos; }));
 }
 
-class Mp4RecorderTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        MainThread::drain();
-        Log::clear();
-        dir = freshDir();
-    }
-    fs::path dir;
-};
+using Mp4RecorderTest = MediaTest;
 
 TEST_F(Mp4RecorderTest, ThreeSecondPortraitRecordingHasTheAppFormat) {
     fs::path file = dir / "recording_a.mp4";

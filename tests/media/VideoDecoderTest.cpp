@@ -5,15 +5,7 @@
 namespace qelt::test {
 namespace {
 
-class VideoDecoderTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        MainThread::drain();
-        Log::clear();
-        dir = freshDir();
-    }
-    fs::path dir;
-};
+using VideoDecoderTest = MediaTest;
 
 TEST_F(VideoDecoderTest, ReadsSizeDurationAndSoundOfARecording) {
     fs::path file = dir / "tone.mp4";
