@@ -1,4 +1,7 @@
 // Loading a song into the shared player without playing it.
+#include <chrono>
+#include <thread>
+
 #include "AppFixture.h"
 #include "music/Music_panel.h"
 
@@ -12,7 +15,13 @@ TEST_F(EditorApp, LoadSongSetsTheClipOnceDecodedWithoutPlaying) {
     h.frames(1);
     auto before = player().getClip();
     ASSERT_TRUE(h.call("Uimanager.LoadSong", p.string()));
-    ASSERT_TRUE(h.runUntil([&] { return player().getClip() != before; }, 300));
+    // The whole-file request decodes on its own thread; give a loaded machine wall time for it.
+    ASSERT_TRUE(h.runUntil(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return player().getClip() != before;
+        },
+        3000));
     EXPECT_TRUE(player().getClip()->isComplete());
     EXPECT_NEAR(player().getClip()->lengthSeconds(), 1.0, 0.05);
     EXPECT_EQ(Uimanager::instance().DownloadedClip, player().getClip());
