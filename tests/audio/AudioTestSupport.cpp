@@ -1,6 +1,5 @@
 #include "AudioTestSupport.h"
 
-#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -29,18 +28,6 @@ std::string tempDir() {
     std::string dir = std::string(QELT_TEST_TMP) + "/audio";
     std::filesystem::create_directories(dir);
     return dir;
-}
-
-bool makeWithFfmpeg(const std::string& args, const std::string& output) {
-    if (std::filesystem::exists(output)) return true;
-    std::filesystem::path out(output);
-    std::string partial =
-        (out.parent_path() / ("partial-" + std::to_string(::getpid()) + "-" + out.filename().string()))
-            .string();
-    std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y " + args + " '" + partial + "'";
-    if (std::system(cmd.c_str()) != 0) return false;
-    std::filesystem::rename(partial, output);
-    return true;
 }
 
 std::vector<float> audibleSpectrum(int bins, FftWindow window, int channel) {

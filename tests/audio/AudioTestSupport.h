@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/audio/AudioEngine.h"
+#include "support/FixtureFiles.h"
 
 namespace qelt::test {
 
@@ -26,10 +27,6 @@ void flushEngine();
 
 // A folder for this test binary's files (created).
 std::string tempDir();
-
-// Runs ffmpeg with `args` (quiet, overwriting) to make `output` unless it exists; written under a
-// temporary name first so parallel test processes never see half a file. True on success.
-bool makeWithFfmpeg(const std::string& args, const std::string& output);
 
 // Spectrum of everything audible, N bins, channel 0.
 std::vector<float> audibleSpectrum(int bins, FftWindow window = FftWindow::Rectangular, int channel = 0);

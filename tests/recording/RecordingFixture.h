@@ -20,6 +20,7 @@
 #include "recording/ReplayCam.h"
 #include "shell/Main_panel.h"
 #include "shell/Uimanager.h"
+#include "support/FixtureFiles.h"
 
 namespace qelt::test {
 
@@ -35,12 +36,9 @@ inline std::string runText(const std::string& command) {
 
 // A stereo 48 kHz WAV of a 440 Hz tone, `seconds` long.
 inline std::string makeTone(const std::filesystem::path& dir, double seconds) {
-    std::filesystem::create_directories(dir);
     std::string path = (dir / ("tone_" + std::to_string(int(seconds * 1000)) + ".wav")).string();
-    if (!std::filesystem::exists(path))
-        std::system(("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=" + std::to_string(seconds) +
-                     " -ac 2 -ar 48000 '" + path + "'")
-                        .c_str());
+    EXPECT_TRUE(makeWithFfmpeg(
+        "-f lavfi -i sine=frequency=440:duration=" + std::to_string(seconds) + " -ac 2 -ar 48000", path));
     return path;
 }
 

@@ -1,7 +1,6 @@
 // The in-app player: a video chosen in the scene plays into a picture widget with its sound.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/audio/AudioSource.h"
@@ -12,6 +11,7 @@
 #include "platform/render/Texture.h"
 #include "platform/ui/RawImage.h"
 #include "recording/videoPlayerScript.h"
+#include "support/FixtureFiles.h"
 
 namespace qelt::test {
 
@@ -22,15 +22,12 @@ class InAppPlayer : public ::testing::Test {
     void SetUp() override {
         dir = fs::path(QELT_TEST_TMP) / ("player-" + std::to_string(::getpid()));
         fs::create_directories(dir);
-        video = (dir / "red_then_blue.mp4").string();
-        if (!fs::exists(video))
-            std::system(
-                ("ffmpeg -v error -y -f lavfi -i color=red:s=64x96:r=30:d=1 -f lavfi -i "
-                 "color=blue:s=64x96:r=30:d=1 -f lavfi -i sine=frequency=440:duration=2 -filter_complex "
-                 "'[0:v][1:v]concat=n=2:v=1[v]' -map '[v]' -map 2:a -c:v libx264 -pix_fmt yuv420p "
-                 "-c:a aac '" +
-                 video + "'")
-                    .c_str());
+        video = (fs::path(QELT_TEST_TMP) / "player-videos" / "red_then_blue.mp4").string();
+        ASSERT_TRUE(makeWithFfmpeg(
+            "-f lavfi -i color=red:s=64x96:r=30:d=1 -f lavfi -i color=blue:s=64x96:r=30:d=1 -f lavfi -i "
+            "sine=frequency=440:duration=2 -filter_complex '[0:v][1:v]concat=n=2:v=1[v]' -map '[v]' -map 2:a "
+            "-c:v libx264 -pix_fmt yuv420p -c:a aac -f mp4",
+            video));
         HarnessOptions o;
         o.storage = (dir / "storage").string();
         harness = std::make_unique<Harness>(o);
