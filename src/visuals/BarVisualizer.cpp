@@ -40,7 +40,10 @@ void BarVisualizer::collectImages(Node& root, std::vector<Ref<Image>>& out) {
 }
 
 UiRect& BarVisualizer::rectOnOrBelow(Node& n) {
-    if (UiRect* r = firstRect(n)) return *r;
+    // An element's own rect is driven even when the element was switched off after the start step.
+    if (n.hasRect()) return *n.rect();
+    for (auto& ch : n.children())
+        if (UiRect* r = firstRect(*ch)) return *r;
     throw MissingReference("element " + n.path() + " has no UI rect");
 }
 

@@ -52,7 +52,8 @@ class BarVisualizer : public Component {
     static void collectNodes(Node& root, std::vector<Ref<Node>>& out);
     // Every image widget on active nodes from `root` down, in hierarchy order.
     static void collectImages(Node& root, std::vector<Ref<Image>>& out);
-    // The node's own rect, or the first on its active descendants. Throws MissingReference.
+    // The node's own rect (active or not), or the first on its active descendants. Throws
+    // MissingReference.
     static UiRect& rectOnOrBelow(Node& n);
     // The node's own rect. Throws MissingReference.
     static UiRect& ownRect(Node& n);

@@ -1,9 +1,11 @@
 // The bar family driven by real spectra of the mixer: silence, or a sine at a bin centre.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/AudioEngine.h"
@@ -155,6 +157,18 @@ TEST_F(Bars, ANodeActivatedAfterTheStartIsNeverDriven) {
     EXPECT_LT(size(0).y, 40.0f);
 }
 
+TEST_F(Bars, AnElementSwitchedOffAfterTheStartIsStillDrivenAndSoAreTheOnesAfterIt) {
+    for (const char* member : {"VisualizerScript", "LotusBeat", "DotVisualizer"}) {
+        SetUp();
+        bars(member, 3, {10, 100});
+        frames(1);
+        root->child(0)->setActive(false);
+        frames(1);
+        for (int e = -1; e < 3; ++e) EXPECT_FLOAT_EQ(size(e).y, 62.8125f) << member << " element " << e + 1;
+        EXPECT_FALSE(Log::contains("MissingReference")) << member;
+    }
+}
+
 TEST_F(Bars, WhileInactiveNothingIsWrittenAndTheListStays) {
     auto* v = static_cast<VisualizerScript*>(bars("VisualizerScript", 1, {10, 100}));
     frames(1);
@@ -179,21 +193,46 @@ TEST_F(Bars, SpectrumXDrivesTheWidthFromTheHeight) {
     EXPECT_FLOAT_EQ(c.a, 1.0f);
 }
 
+// Hue and saturation of a colour of value 1.
+std::pair<float, float> hueAndSaturation(Color c) {
+    float mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b}), d = mx - mn;
+    float h = 0;
+    if (d > 0) {
+        if (mx == c.r)
+            h = std::fmod((c.g - c.b) / d + 6, 6.0f);
+        else if (mx == c.g)
+            h = (c.b - c.r) / d + 2;
+        else
+            h = (c.r - c.g) / d + 4;
+    }
+    return {h / 6, mx > 0 ? d / mx : 0};
+}
+
 TEST_F(Bars, ColourIsDrawnBetweenTheBinAndOne) {
     playTone(1, 0.5f);
     bars("CDVisualizerScriptL", 2, {10, 100}, false);
     frames(3);
-    Random::seed(99);
-    frames(1);
-    std::vector<float> m(64);
-    AudioEngine::instance().spectrum(m.data(), 64, 0, FftWindow::Rectangular);
-    ASSERT_NEAR(m[1], 0.5f, 0.01f);
-    Random::seed(99);
-    for (int e = 0; e < 2; ++e) {
-        float h = Random::range(m[size_t(e)], 1), s = Random::range(m[size_t(e)], 1);
-        EXPECT_EQ(root->child(size_t(e))->getComponent<Image>()->color, Color::fromHsv(h, s, 1, 1)) << e;
-        EXPECT_GE(h, m[size_t(e)]);
+    float lowestHue[2] = {1, 1}, lowestSaturation[2] = {1, 1};
+    for (int f = 0; f < 60; ++f) {
+        frames(1);
+        std::vector<float> m(64);
+        AudioEngine::instance().spectrum(m.data(), 64, 0, FftWindow::Rectangular);
+        ASSERT_NEAR(m[1], 0.5f, 0.01f);
+        for (int e = 0; e < 2; ++e) {
+            Color c = root->child(size_t(e))->getComponent<Image>()->color;
+            EXPECT_FLOAT_EQ(std::max({c.r, c.g, c.b}), 1.0f) << "value 1";
+            EXPECT_FLOAT_EQ(c.a, 1.0f);
+            auto [h, s] = hueAndSaturation(c);
+            EXPECT_GE(h, m[size_t(e)] - 1e-4f) << "element " << e << " frame " << f;
+            EXPECT_GE(s, m[size_t(e)] - 1e-4f) << "element " << e << " frame " << f;
+            lowestHue[e] = std::min(lowestHue[e], h);
+            lowestSaturation[e] = std::min(lowestSaturation[e], s);
+        }
     }
+    EXPECT_LT(lowestHue[0], 0.4f) << "a quiet bin may take any hue";
+    EXPECT_LT(lowestSaturation[0], 0.4f);
+    EXPECT_LT(lowestHue[1], 0.6f) << "the loud bin's draws reach down toward its magnitude";
+    EXPECT_LT(lowestSaturation[1], 0.6f);
 }
 
 TEST_F(Bars, JumpersRestAtTheMinimumForAnyPivot) {
