@@ -183,7 +183,9 @@ TEST_F(Lifecycle, UiRectOfANonStretchedElementIsItsSizeAroundThePivot) {
     r.sizeDelta = {10, 100};
     EXPECT_EQ(r.rect(), (Rect{-5, 0, 10, 100}));
     r.setSize({10, 62.8125f});
-    EXPECT_FLOAT_EQ(r.size().y, 62.8125f);
+    EXPECT_EQ(r.rect(), (Rect{-5, 0, 10, 62.8125f})) << "a bar pivoted at its foot grows upward from it";
+    r.pivot = {0.5f, 0.5f};
+    EXPECT_EQ(r.rect(), (Rect{-5, -31.40625f, 10, 62.8125f}));
     Node* full = canvas->addChild("full");
     full->rect()->anchorMin = {0, 0};
     full->rect()->anchorMax = {1, 1};

@@ -148,16 +148,26 @@ TEST_F(TimedCalls, CancelEndsEveryCallOfTheComponent) {
     EXPECT_EQ(p->count, 1);
 }
 
+// The permission poll's shape: a repeating call that cancels itself from inside the call it is.
+class SelfCancel : public Component {
+  public:
+    int count = 0;
+    void Tick() {
+        if (++count == 2) cancelCalls("Tick");
+    }
+};
+
+QELT_COMPONENT(SelfCancel, t) {
+    t.op("Tick", &SelfCancel::Tick);
+}
+
 TEST_F(TimedCalls, CancelInsideTheCallStopsTheRepetition) {
-    // The permission poll cancels itself from inside the call it is.
-    struct SelfCancel : Probe {};
-    auto* p = node->addComponent<Probe>();
+    auto* p = node->addComponent<SelfCancel>();
     p->callRepeating("Tick", 0, 1);
     frames(31);
     EXPECT_EQ(p->count, 2);
-    p->cancelCalls("Tick");
-    frames(60);
-    EXPECT_EQ(p->count, 2);
+    frames(90);
+    EXPECT_EQ(p->count, 2) << "the call that cancelled itself is not scheduled again";
 }
 
 }  // namespace qelt::test

@@ -56,20 +56,27 @@ TEST_P(VideoDecoderColorTest, AFlatFrameDecodesToItsColour) {
 
     VideoDecoder dec(file.string());
     ASSERT_FALSE(dec.failed());
-    std::vector<uint32_t> out(size_t(dec.width()) * dec.height() + 16, 0xdeadbeef);
-    // A stride wider than the row must be honoured, and past the end shows the last frame.
-    int stride = dec.width() * 4;
+    // A stride wider than the row must be honoured: each row starts a stride after the last and the
+    // padding between rows is left alone. Past the end shows the last frame.
+    const int padPixels = 16;
+    const size_t stridePixels = size_t(dec.width()) + padPixels;
+    std::vector<uint32_t> out(stridePixels * dec.height(), 0xdeadbeef);
+    const size_t w = size_t(dec.width()), h = size_t(dec.height());
     for (double t : {0.1, 0.4, 5.0, 0.0}) {
-        ASSERT_TRUE(dec.frameAt(t, out.data(), stride));
-        for (size_t at : {size_t(0), out.size() / 2, size_t(dec.width()) * dec.height() - 1}) {
-            uint32_t got = out[at];
-            EXPECT_EQ(got >> 24, 255u) << "opaque";
+        ASSERT_TRUE(dec.frameAt(t, out.data(), int(stridePixels * 4)));
+        for (auto [x, y] :
+             {std::pair{size_t(0), size_t(0)}, {w - 1, h / 2}, {size_t(0), h - 1}, {w - 1, h - 1}}) {
+            uint32_t got = out[y * stridePixels + x];
+            EXPECT_EQ(got >> 24, 255u) << "opaque at " << x << "," << y;
             for (int shift : {0, 8, 16})
                 EXPECT_NEAR(int((got >> shift) & 255), int((color >> shift) & 255), 10)
-                    << GetParam().name << " at " << t << " s: " << std::hex << got;
+                    << GetParam().name << " at " << t << " s, pixel " << x << "," << y << ": " << std::hex
+                    << got;
         }
+        for (size_t y : {size_t(0), h / 2, h - 1})
+            for (size_t x = w; x < stridePixels; ++x)
+                ASSERT_EQ(out[y * stridePixels + x], 0xdeadbeefu) << "padding of row " << y << " written";
     }
-    EXPECT_EQ(out.back(), 0xdeadbeefu) << "nothing written past the picture";
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, VideoDecoderColorTest,

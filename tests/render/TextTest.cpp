@@ -11,6 +11,7 @@ const char* kHindi = "जय श्री राम";
 
 struct Ink {
     int count = 0, minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
+    Color32 brightest{0, 0, 0, 0};  // the most covered pixel: the glyphs' own colour
 };
 
 // Lit pixels (any channel above 64) of a frame drawn on black.
@@ -25,6 +26,8 @@ Ink inkOf(const RenderTarget& t) {
             ink.maxX = std::max(ink.maxX, x);
             ink.minY = std::min(ink.minY, y);
             ink.maxY = std::max(ink.maxY, y);
+            const Color32& b = ink.brightest;
+            if (c.r + c.g + c.b > b.r + b.g + b.b) ink.brightest = c;
         }
     return ink;
 }
@@ -81,8 +84,10 @@ TEST(Text, CaptionsInkStaysInsideTheirRectAndFollowsAlignment) {
         } else {
             EXPECT_LT(ink.minX, rect.x + 8);
         }
-        Color32 lit = target.pixel((ink.minX + ink.maxX) / 2, int(cy));
-        EXPECT_EQ(lit.b, 0);  // drawn in the style's colour
+        // Drawn in the style's colour (yellow), not white or the background.
+        EXPECT_GT(ink.brightest.r, 230);
+        EXPECT_GT(ink.brightest.g, 230);
+        EXPECT_LT(ink.brightest.b, 20);
     }
 }
 

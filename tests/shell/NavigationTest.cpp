@@ -84,11 +84,15 @@ TEST_F(AppTest, AMissingPanelEndsOnlyThatOperation) {
 }
 
 TEST_F(AppTest, ASecondUiManagerReplacesTheFirstAsInstance) {
-    startToMain();
-    Uimanager* first = &Uimanager::instance();
+    Harness& h = startToMain();
+    Ref<Uimanager> first(Engine::instance().find("UI")->getComponent<Uimanager>());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(&Uimanager::instance(), first.get()) << "the scene's own manager registers first";
     Node* extra = Engine::instance().activeScene()->addRoot("Extra");
     auto* second = extra->addComponent<Uimanager>();
-    EXPECT_NE(first, second);
+    EXPECT_EQ(&Uimanager::instance(), second);
+    h.frames(1);
+    EXPECT_TRUE(first) << "without a duplicate test the first one lives on";
     EXPECT_EQ(&Uimanager::instance(), second);
 }
 

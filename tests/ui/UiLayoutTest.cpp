@@ -49,10 +49,15 @@ TEST(UiLayout, AnchorsPivotsAndStretchPlaceTheRect) {
 TEST(UiLayout, ExplicitSizeOnAStretchedRectSetsTheLaidOutSize) {
     freshEngine(400, 200);
     Canvas* canvas = makeCanvas("C");
-    Node* n = uiChild(&canvas->node(), "Bar", {0, 0}, {}, {0, 0}, {1, 0}, {0.5f, 0});
-    n->rect()->setSize({400, 75});
-    EXPECT_NEAR(n->rect()->size().y, 75, 0.01f);
-    EXPECT_NEAR(n->rect()->size().x, 400, 0.01f);
+    Node* box = uiChild(&canvas->node(), "Box", {400, 200});
+    Node* n = uiChild(box, "Bar", {0, 0}, {}, {0, 0}, {1, 0}, {0.5f, 0});
+    n->rect()->setSize({300, 75});
+    // Along the stretched axis the size delta becomes an inset; along the other it is the size.
+    EXPECT_NEAR(n->rect()->sizeDelta.x, -100, 0.01f);
+    EXPECT_NEAR(n->rect()->sizeDelta.y, 75, 0.01f);
+    expectRect(n->rect()->rectInParent(), {-150, -100, 300, 75}, "set inside a 400-wide parent");
+    box->rect()->sizeDelta = {600, 200};
+    expectRect(n->rect()->rectInParent(), {-250, -100, 500, 75}, "the inset follows a wider parent");
 }
 
 TEST(UiLayout, ScalerMatchesWidthOrHeightOfThePortraitReference) {
