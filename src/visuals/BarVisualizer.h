@@ -1,23 +1,26 @@
 #pragma once
 // What the bar family shares: the limits and blend of the driven value, how many bins to read, and
-// how elements are collected and looked up. Each member collects its elements once, at its start step
-// (active ones only, its own node first, then each child followed by its descendants), and then, every
-// frame, drives element k from bin k of a fresh audible spectrum:
+// how elements are collected, looked up and driven. Each member (a BarFamily<Node> or
+// BarFamily<Image>) collects its elements once, at its start step (active ones only, its own node
+// first, then each child followed by its descendants), and then, every frame, drives element k from
+// bin k of this frame's audible spectrum through its drive():
 //   target = MiniHeight + m x (maxHeight - MiniHeight) x 5
 //   value  = clamp(from + (target - from) x clamp01(updateSensitivity), MiniHeight, maxHeight)
 // Elements from index VisualizerSimples on are never driven. An element without the rect (or image) its
 // member needs stops the frame step at that element; the engine logs it and the next frame starts over.
+#include <algorithm>
 #include <span>
 #include <vector>
 
 #include "platform/engine/ClassRegistry.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Node.h"
 #include "platform/engine/Ref.h"
+#include "platform/ui/Image.h"
 #include "visuals/SpectrumReadout.h"
 
 namespace qelt {
 
-class Image;
 class UiRect;
 
 class BarVisualizer : public Component {
@@ -33,16 +36,6 @@ class BarVisualizer : public Component {
     float blend(float from, float m) const;
     // Only the lower limit wins when the limits cross, as the two tests run in that order.
     float limit(float value) const;
-
-    // Registers the shared fields, in their order, then the member's element list.
-    template <class T, class E>
-    static void describe(TypeBuilder<T>& t, std::vector<Ref<E>> T::*elements) {
-        t.template field<float>("MiniHeight", &T::MiniHeight);
-        t.template field<float>("maxHeight", &T::maxHeight);
-        t.template field<float>("updateSensitivity", &T::updateSensitivity);
-        t.template field<int>("VisualizerSimples", &T::VisualizerSimples);
-        t.field("Visualizerobjects", elements);
-    }
 
   protected:
     // This frame's audible spectrum: VisualizerSimples bins of channel 0, rectangular window.
@@ -64,6 +57,41 @@ class BarVisualizer : public Component {
 
   private:
     SpectrumReadout readout_;
+};
+
+// A member whose elements are scene nodes (E = Node) or image widgets (E = Image).
+template <class E>
+class BarFamily : public BarVisualizer {
+  public:
+    std::vector<Ref<E>> Visualizerobjects;
+
+    void onStart() override {
+        Visualizerobjects.clear();
+        collect(node(), Visualizerobjects);
+    }
+    void onFrame() override {
+        std::span<const float> bins = spectrum();
+        const size_t count = std::min(Visualizerobjects.size(), bins.size());
+        for (size_t k = 0; k < count; ++k) drive(*Visualizerobjects[k], bins[k]);
+    }
+
+    // Registers the shared fields, in their order, then the element list.
+    template <class T>
+    static void describe(TypeBuilder<T>& t) {
+        t.template field<float>("MiniHeight", &T::MiniHeight);
+        t.template field<float>("maxHeight", &T::maxHeight);
+        t.template field<float>("updateSensitivity", &T::updateSensitivity);
+        t.template field<int>("VisualizerSimples", &T::VisualizerSimples);
+        t.template field<std::vector<Ref<E>>>("Visualizerobjects", &T::Visualizerobjects);
+    }
+
+  protected:
+    // Writes one element's value for bin magnitude m.
+    virtual void drive(E& element, float m) = 0;
+
+  private:
+    static void collect(Node& root, std::vector<Ref<Node>>& out) { collectNodes(root, out); }
+    static void collect(Node& root, std::vector<Ref<Image>>& out) { collectImages(root, out); }
 };
 
 }  // namespace qelt

@@ -1,7 +1,5 @@
 #include "visuals/DotVisualizer.h"
 
-#include <algorithm>
-
 #include "platform/engine/Node.h"
 #include "platform/engine/UiRect.h"
 #include "platform/ui/Image.h"
@@ -9,22 +7,13 @@
 namespace qelt {
 
 QELT_COMPONENT(DotVisualizer, t) {
-    BarVisualizer::describe(t, &DotVisualizer::Visualizerobjects);
+    DotVisualizer::describe(t);
 }
 
-void DotVisualizer::onStart() {
-    Visualizerobjects.clear();
-    collectNodes(node(), Visualizerobjects);
-}
-
-void DotVisualizer::onFrame() {
-    std::span<const float> bins = spectrum();
-    const size_t count = std::min(Visualizerobjects.size(), bins.size());
-    for (size_t k = 0; k < count; ++k) {
-        UiRect& r = ownRect(*Visualizerobjects[k]);
-        Vec2 size = r.size();
-        r.setSize({size.x, blend(size.y, bins[k])});
-    }
+void DotVisualizer::drive(Node& element, float m) {
+    UiRect& r = ownRect(element);
+    Vec2 size = r.size();
+    r.setSize({size.x, blend(size.y, m)});
 }
 
 }  // namespace qelt

@@ -13,9 +13,7 @@ std::span<float> SpectrumReadout::buffer(int count) {
 }
 
 std::span<const float> SpectrumReadout::audible(int bins, FftWindow window) {
-    std::span<float> out = buffer(bins);
-    if (!out.empty()) AudioEngine::instance().spectrum(out.data(), bins, 0, window);
-    return out;
+    return SharedReadouts::audible(bins, window);
 }
 
 AudioSource& SpectrumReadout::taggedSource() {
@@ -28,11 +26,7 @@ AudioSource& SpectrumReadout::taggedSource() {
 }
 
 std::span<const float> SpectrumReadout::taggedPlayer(int bins) {
-    AudioSource& source = taggedSource();
-    std::span<float> out = buffer(bins);
-    if (!out.empty())
-        AudioEngine::instance().voiceSpectrum(source.voice(), out.data(), bins, 0, FftWindow::Rectangular);
-    return out;
+    return SharedReadouts::voice(taggedSource().voice(), bins, FftWindow::Rectangular);
 }
 
 std::span<const float> SpectrumReadout::taggedPlayerSamples(int count) {

@@ -1,7 +1,8 @@
 #pragma once
 // The sampling convention of the audio-reactive components: each component owns one readout and asks
-// it once per frame for a fresh copy of what it analyses. The copy lives in the readout's own buffer,
-// which is sized on the first read of a count and reused after that, so steady frames allocate nothing.
+// it once per frame for what it analyses. Spectra are the frame's shared read-outs (one FFT per frame
+// for every component asking for the same one); samples are copied into the readout's own buffer,
+// sized on the first read of a count and reused, so steady frames allocate nothing.
 //   audible(VisualizerSimples)         everything audible, output channel 0, rectangular window
 //   audible(64, BlackmanHarris)        the same mix through a Blackman-Harris window
 //   taggedPlayer(8192)                 the player on the node tagged "Audio", channel 0
@@ -10,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/audio/SpectrumAnalyzer.h"
+#include "platform/audio/SharedReadouts.h"
 #include "platform/engine/Ref.h"
 
 namespace qelt {
@@ -19,12 +20,13 @@ class AudioSource;
 
 class SpectrumReadout {
   public:
-    // `bins` magnitudes of the listener's mix (zeros for a count that is not a power of two from 64 to
-    // 8192; empty for a count below 1). Valid until the next read from this readout.
+    // `bins` magnitudes of the listener's mix (zeros for a count the analyzer refuses; empty for a
+    // count below 1). Valid for this frame.
     std::span<const float> audible(int bins, FftWindow window = FftWindow::Rectangular);
-    // `bins` magnitudes of the tagged player alone. Throws MissingReference without such a player.
+    // `bins` magnitudes of the tagged player alone, valid for this frame. Throws MissingReference
+    // without such a player.
     std::span<const float> taggedPlayer(int bins);
-    // The tagged player's last `count` output samples (1..16384).
+    // The tagged player's last `count` output samples (1..16384). Valid until the next read.
     std::span<const float> taggedPlayerSamples(int count);
 
     // The player on the first active node tagged "Audio" (looked up again only once it is gone).

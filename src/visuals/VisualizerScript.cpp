@@ -1,7 +1,5 @@
 #include "visuals/VisualizerScript.h"
 
-#include <algorithm>
-
 #include "platform/engine/Node.h"
 #include "platform/engine/UiRect.h"
 #include "platform/ui/Image.h"
@@ -9,22 +7,13 @@
 namespace qelt {
 
 QELT_COMPONENT(VisualizerScript, t) {
-    BarVisualizer::describe(t, &VisualizerScript::Visualizerobjects);
+    VisualizerScript::describe(t);
 }
 
-void VisualizerScript::onStart() {
-    Visualizerobjects.clear();
-    collectNodes(node(), Visualizerobjects);
-}
-
-void VisualizerScript::onFrame() {
-    std::span<const float> bins = spectrum();
-    const size_t count = std::min(Visualizerobjects.size(), bins.size());
-    for (size_t k = 0; k < count; ++k) {
-        UiRect& r = rectOnOrBelow(*Visualizerobjects[k]);
-        Vec2 size = r.size();
-        r.setSize({size.x, blend(size.y, bins[k])});
-    }
+void VisualizerScript::drive(Node& element, float m) {
+    UiRect& r = rectOnOrBelow(element);
+    Vec2 size = r.size();
+    r.setSize({size.x, blend(size.y, m)});
 }
 
 }  // namespace qelt

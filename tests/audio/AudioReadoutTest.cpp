@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "AudioTestSupport.h"
+#include "platform/audio/SharedReadouts.h"
 
 namespace qelt {
 namespace {
@@ -132,6 +133,62 @@ TEST(VoiceOutput, MatchesWhatWasMixedWithVolumeApplied) {
             ASSERT_FLOAT_EQ(heard[i], expected) << "sample " << i;
         }
     }
+}
+
+TEST(SharedReadouts, OneFftPerReadoutUntilTheAudioMoves) {
+    flushEngine();
+    auto v = playing(test::sineClip(binCentre(5, 64), 0.5f, 48000));
+    engine().advance(1600);
+    const auto before = SharedReadouts::computed();
+    auto a = SharedReadouts::audible(64, FftWindow::Rectangular);
+    auto b = SharedReadouts::audible(64, FftWindow::Rectangular);
+    EXPECT_EQ(a.data(), b.data());
+    EXPECT_NEAR(a[5], 0.5f, 0.01f);
+    EXPECT_EQ(SharedReadouts::computed() - before, 1u) << "the second reader shares the first one's FFT";
+    SharedReadouts::audible(64, FftWindow::BlackmanHarris);
+    SharedReadouts::audible(128, FftWindow::Rectangular);
+    SharedReadouts::voice(*v, 64, FftWindow::Rectangular);
+    EXPECT_EQ(SharedReadouts::computed() - before, 4u) << "each bin count, window and source is its own";
+    engine().advance(1600);
+    SharedReadouts::audible(64, FftWindow::Rectangular);
+    SharedReadouts::audible(64, FftWindow::Rectangular);
+    EXPECT_EQ(SharedReadouts::computed() - before, 5u) << "moved audio is analysed again, once";
+}
+
+// A reader that takes what is new each time sees every sample exactly once, whatever the block sizes.
+TEST(OutputCursor, ReadsEverySampleOnceAcrossUnevenAdvances) {
+    flushEngine();
+    std::vector<float> samples(2 * 20000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(i % 2 ? -1 : 1) * float(i / 2) / 20000.0f;
+    uint64_t cursor = engine().mixedFrames();
+    auto v = playing(AudioClip::fromSamples("ramp", samples, 2));
+    std::vector<float> left, right, l(4096), r(4096);
+    uint64_t skipped = 0;
+    for (int step : {1600, 1601, 7, 0, 3000, 1599, 2193}) {
+        engine().advance(step);
+        int n;
+        while ((n = engine().outputSince(cursor, l.data(), r.data(), 1000, skipped)) > 0) {
+            left.insert(left.end(), l.begin(), l.begin() + n);
+            right.insert(right.end(), r.begin(), r.begin() + n);
+        }
+    }
+    ASSERT_EQ(left.size(), 10000u);
+    EXPECT_EQ(skipped, 0u);
+    for (size_t i = 0; i < left.size(); ++i) {
+        ASSERT_FLOAT_EQ(left[i], samples[2 * i]) << "frame " << i;
+        ASSERT_FLOAT_EQ(right[i], samples[2 * i + 1]) << "frame " << i;
+    }
+}
+
+TEST(OutputCursor, AReaderLeftBehindJumpsToTheOldestFrameAndCountsTheGap) {
+    flushEngine();
+    uint64_t cursor = engine().mixedFrames();
+    engine().advance(AudioEngine::kHistoryFrames + 500);
+    std::vector<float> l(100), r(100);
+    uint64_t skipped = 0;
+    EXPECT_EQ(engine().outputSince(cursor, l.data(), r.data(), 100, skipped), 100);
+    EXPECT_EQ(skipped, 500u);
+    EXPECT_EQ(cursor, engine().mixedFrames() - AudioEngine::kHistoryFrames + 100);
 }
 
 }  // namespace

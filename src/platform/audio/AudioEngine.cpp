@@ -223,6 +223,24 @@ bool AudioEngine::output(float* out, int count, int channel) const {
     return readRing(impl_->listener, out, count, channel);
 }
 
+int AudioEngine::outputSince(uint64_t& cursor, float* left, float* right, int max, uint64_t& skipped) const {
+    const SampleRing& ring = impl_->listener;
+    for (;;) {
+        const uint64_t end = ring.written();
+        const uint64_t oldest =
+            end > uint64_t(SampleRing::kHistoryFrames) ? end - SampleRing::kHistoryFrames : 0;
+        if (cursor < oldest) {
+            skipped += oldest - cursor;
+            cursor = oldest;
+        }
+        const int n = int(std::min<uint64_t>(uint64_t(std::max(max, 0)), end - cursor));
+        if (ring.readAt(0, cursor, n, left) && ring.readAt(1, cursor, n, right)) {
+            cursor += uint64_t(n);
+            return n;
+        }
+    }
+}
+
 int AudioEngine::addTap(TapList::Tap tap) {
     return impl_->taps.add(std::move(tap));
 }

@@ -58,6 +58,11 @@ class AudioEngine {
     bool voiceOutput(const AudioVoice& voice, float* out, int count, int channel) const;
     // The listener's last `count` output samples of `channel`.
     bool output(float* out, int count, int channel) const;
+    // A gapless reader of the listener's output: the frames from `cursor` (a frame count, as
+    // mixedFrames()) on, up to `max` of them, both channels, oldest first. Moves the cursor past them
+    // and returns how many were read. A cursor older than the history first jumps to the oldest
+    // frame kept; the frames it skipped are added to `skipped`.
+    int outputSince(uint64_t& cursor, float* left, float* right, int max, uint64_t& skipped) const;
 
     // --- Listener taps: every mixed buffer, on the mixing thread.
     int addTap(TapList::Tap tap);

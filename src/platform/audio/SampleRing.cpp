@@ -55,6 +55,15 @@ void SampleRing::readWith(int channel, int count, float* out, Copy copy) const {
     }
 }
 
+bool SampleRing::readAt(int channel, uint64_t start, int count, float* out) const {
+    float* src = data_[channel].get();
+    for (int i = 0; i < count; ++i)
+        out[i] = std::atomic_ref(src[(start + i) & (kCapacity - 1)]).load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    uint64_t now = written_.load(std::memory_order_relaxed);
+    return now + kMaxWriteFrames <= start + kCapacity;
+}
+
 void SampleRing::read(int channel, int count, float* out) const {
     readWith(channel, count, out, [](float* dst, float* src, int n, int) {
         for (int i = 0; i < n; ++i) dst[i] = std::atomic_ref(src[i]).load(std::memory_order_relaxed);

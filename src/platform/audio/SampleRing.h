@@ -28,6 +28,10 @@ class SampleRing {
     // Reader: the last `count` samples of `channel` multiplied by `window`.
     void readWindowed(int channel, int count, const float* window, float* out) const;
 
+    // Reader: `count` samples of `channel` from frame `start` on (frames counted since construction),
+    // start + count <= written(). False, with `out` undefined, once the history no longer holds them.
+    bool readAt(int channel, uint64_t start, int count, float* out) const;
+
     // Frames written since construction.
     uint64_t written() const { return written_.load(std::memory_order_acquire); }
 

@@ -44,13 +44,14 @@ Harness::Harness(const HarnessOptions& options) : options_(options) {
     // The mixer advances by exactly the samples of each frame's delta, before the frame's
     // components run, so read-outs and captures see the audio of the current frame time.
     const uint64_t startFrames = AudioEngine::instance().mixedFrames();
-    Engine::instance().addFrameHook(FramePhase::BeforeFrame, [startFrames] {
-        auto& audio = AudioEngine::instance();
-        uint64_t due =
-            startFrames + static_cast<uint64_t>(std::llround(Time::unscaledTime() * audio.sampleRate()));
-        uint64_t mixed = audio.mixedFrames();
-        if (due > mixed) audio.advance(static_cast<int>(due - mixed));
-    });
+    audioClock_ =
+        Engine::instance().addFrameHook(FramePhase::BeforeFrame, hook_order::kAudioClock, [startFrames] {
+            auto& audio = AudioEngine::instance();
+            uint64_t due =
+                startFrames + static_cast<uint64_t>(std::llround(Time::unscaledTime() * audio.sampleRate()));
+            uint64_t mixed = audio.mixedFrames();
+            if (due > mixed) audio.advance(static_cast<int>(due - mixed));
+        });
 }
 
 Harness::~Harness() {

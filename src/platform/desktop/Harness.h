@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Engine.h"
+
 namespace qelt {
 
 struct HarnessOptions {
@@ -52,6 +54,7 @@ class Harness {
 
   private:
     HarnessOptions options_;
+    FrameHook audioClock_;
 };
 
 }  // namespace qelt

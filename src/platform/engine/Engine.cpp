@@ -24,6 +24,26 @@ namespace qelt {
 //   4. timed calls                  9. end-of-frame routines, AfterFrame hooks
 //   5. onStart, then onFrame       10. destruction, then a pending scene switch
 
+struct FrameHook::Entry {
+    int order;
+    std::function<void()> fn;
+    bool removed = false;
+};
+
+FrameHook& FrameHook::operator=(FrameHook&& other) noexcept {
+    if (this != &other) {
+        remove();
+        entry_ = std::move(other.entry_);
+    }
+    return *this;
+}
+
+void FrameHook::remove() {
+    // Only marked: the hook may be the one running; the engine sweeps it after its phase.
+    if (auto e = entry_.lock()) e->removed = true;
+    entry_.reset();
+}
+
 struct PendingScene {
     std::string name;
     std::future<nlohmann::json> parsed;
@@ -53,7 +73,9 @@ struct Engine::Impl {
     std::vector<TimedCall> timedCalls;
     std::vector<Node*> destroyNodes;
     std::vector<Component*> destroyComponents;
-    std::vector<std::function<void()>> hooks[4];
+    // Sorted by order, then by when they were added; removed entries are swept after each phase.
+    std::vector<std::shared_ptr<FrameHook::Entry>> hooks[4];
+    std::vector<std::shared_ptr<FrameHook::Entry>> runningHooks;  // reused, so a frame allocates nothing
     std::string pendingLoad;
     std::shared_ptr<SceneLoadHandle> pendingAsync;
     std::unique_ptr<Scene> templates{std::make_unique<Scene>("(templates)", false)};
@@ -337,17 +359,17 @@ void Engine::step(float unscaledDelta) {
     FrameClock::beginFrame(unscaledDelta);
     Input::beginFrame();
     MainThread::drain();
-    for (auto& h : impl_->hooks[int(FramePhase::BeforeFrame)]) h();
+    runHooks(FramePhase::BeforeFrame);
     runTimedCalls();
     runStarts();
     runHook(&Component::onFrame, &TypeInfo::runsFrame, "onFrame");
     resumeRoutines(false);
     runHook(&Component::onLateFrame, &TypeInfo::runsLateFrame, "onLateFrame");
-    for (auto& h : impl_->hooks[int(FramePhase::Render)]) h();
+    runHooks(FramePhase::Render);
     runHook(&Component::onGui, &TypeInfo::runsGui, "onGui");
-    for (auto& h : impl_->hooks[int(FramePhase::Gui)]) h();
+    runHooks(FramePhase::Gui);
     resumeRoutines(true);
-    for (auto& h : impl_->hooks[int(FramePhase::AfterFrame)]) h();
+    runHooks(FramePhase::AfterFrame);
     destroyPending();
     switchScenes();
     impl_->inFrame = false;
@@ -357,8 +379,27 @@ void Engine::runFixed(int frames, float fps) {
     for (int i = 0; i < frames && !quit_; ++i) step(1.0f / fps);
 }
 
-void Engine::addFrameHook(FramePhase phase, std::function<void()> hook) {
-    impl_->hooks[int(phase)].push_back(std::move(hook));
+FrameHook Engine::addFrameHook(FramePhase phase, int order, std::function<void()> hook) {
+    auto entry = std::make_shared<FrameHook::Entry>(order, std::move(hook));
+    auto& list = impl_->hooks[int(phase)];
+    auto at =
+        std::upper_bound(list.begin(), list.end(), order,
+                         [](int o, const std::shared_ptr<FrameHook::Entry>& e) { return o < e->order; });
+    list.insert(at, entry);
+    FrameHook handle;
+    handle.entry_ = entry;
+    return handle;
+}
+
+void Engine::runHooks(FramePhase phase) {
+    auto& list = impl_->hooks[int(phase)];
+    // Run from a copy: a hook may add or remove hooks; one added now first runs next frame.
+    auto& running = impl_->runningHooks;
+    running.assign(list.begin(), list.end());
+    for (auto& e : running)
+        if (!e->removed) e->fn();
+    running.clear();
+    std::erase_if(list, [](const auto& e) { return e->removed; });
 }
 
 // Destruction.

@@ -38,6 +38,33 @@ class SceneLoadHandle {
 // Where a frame hook runs; see Engine.cpp for the whole frame order.
 enum class FramePhase { BeforeFrame, Render, Gui, AfterFrame };
 
+// Where a hook runs within its phase: lower first, equal orders in the order they were added. The
+// engine's own hooks, in one place:
+namespace hook_order {
+inline constexpr int kAudioClock = 0;  // BeforeFrame: the fixed-step mixer catches up with the clock
+inline constexpr int kUi = 20;         // BeforeFrame: GUI frame, layout, pointer events
+inline constexpr int kScreen = 0;      // Gui: the window's picture
+inline constexpr int kCapture = 0;     // AfterFrame: recorder camera captures
+}  // namespace hook_order
+
+// Owns one frame hook: destroying or resetting it removes the hook (a hook may remove itself or
+// another while it runs). After Engine::reset it holds nothing.
+class FrameHook {
+  public:
+    FrameHook() = default;
+    FrameHook(FrameHook&&) noexcept = default;
+    FrameHook& operator=(FrameHook&& other) noexcept;
+    ~FrameHook() { remove(); }
+    void remove();
+    // True while the hook is installed.
+    bool active() const { return !entry_.expired(); }
+
+  private:
+    friend class Engine;
+    struct Entry;
+    std::weak_ptr<Entry> entry_;
+};
+
 class Engine {
   public:
     static Engine& instance();
@@ -81,7 +108,8 @@ class Engine {
     void step(float unscaledDelta);
     // Runs `frames` frames on the fixed-step clock at `fps`.
     void runFixed(int frames, float fps);
-    void addFrameHook(FramePhase phase, std::function<void()> hook);
+    // Runs `hook` every frame in `phase` at `order` (see hook_order) until the handle goes.
+    [[nodiscard]] FrameHook addFrameHook(FramePhase phase, int order, std::function<void()> hook);
     bool quitRequested() const { return quit_; }
     void requestQuit() { quit_ = true; }
 
@@ -117,6 +145,7 @@ class Engine {
     double backgroundLoadDelay_ = 0;
     bool quit_ = false;
 
+    void runHooks(FramePhase phase);
     void runTimedCalls();
     void runStarts();
     void runHook(void (Component::*hook)(), bool TypeInfo::*runs, const char* name);

@@ -40,11 +40,9 @@ CameraCapture::CameraCapture(std::shared_ptr<Mp4Recorder> recorder,
     for (Camera* c : cameras) state_->cameras.emplace_back(c);
     state_->live.reserve(cameras.size());
     state_->target.resize(state_->recorder->settings().width, state_->recorder->settings().height);
-    // The engine keeps its hooks until it is reset; a released capture's hook only finds it gone.
-    std::weak_ptr<State> weak = state_;
-    Engine::instance().addFrameHook(FramePhase::AfterFrame, [weak] {
-        if (auto s = weak.lock()) s->capture();
-    });
+    State* s = state_.get();
+    hook_ =
+        Engine::instance().addFrameHook(FramePhase::AfterFrame, hook_order::kCapture, [s] { s->capture(); });
 }
 
 CameraCapture::~CameraCapture() {
@@ -54,6 +52,7 @@ CameraCapture::~CameraCapture() {
 void CameraCapture::release() {
     if (!state_) return;
     state_->released = true;
+    hook_.remove();
 }
 
 bool CameraCapture::released() const {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/engine/Engine.h"
 #include "platform/engine/Ref.h"
 
 namespace qelt {
@@ -34,6 +35,7 @@ class CameraCapture {
   private:
     struct State;
     std::shared_ptr<State> state_;
+    FrameHook hook_;
 };
 
 }  // namespace qelt

@@ -159,9 +159,10 @@ bool SceneRenderer::screenshot(const std::string& path) {
     return savePng(renderScreenShot(), path);
 }
 
-void SceneRenderer::renderEveryFrame(RenderTarget& target) {
+FrameHook SceneRenderer::renderEveryFrame(RenderTarget& target) {
     RenderTarget* t = &target;
-    Engine::instance().addFrameHook(FramePhase::Gui, [this, t] { renderScreen(*t); });
+    return Engine::instance().addFrameHook(FramePhase::Gui, hook_order::kScreen,
+                                           [this, t] { renderScreen(*t); });
 }
 
 }  // namespace qelt

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DisplayList.h"
 #include "platform/render/Rasterizer.h"
@@ -58,9 +59,9 @@ class SceneRenderer {
     // renderScreenShot() then savePng().
     bool screenshot(const std::string& path);
 
-    // Adds a Gui-phase frame hook to the current engine that renders the screen into `target` every
-    // frame (Engine::reset drops it; call again after a reset). The target must outlive the engine.
-    void renderEveryFrame(RenderTarget& target);
+    // Renders the screen into `target` at the end of every frame's GUI phase while the handle lives
+    // (Engine::reset drops it; call again after a reset). The target must outlive the handle.
+    [[nodiscard]] FrameHook renderEveryFrame(RenderTarget& target);
 
     // Registration by other layers, at start-up.
     static void addPrepareHook(PrepareHook hook);

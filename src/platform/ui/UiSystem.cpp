@@ -14,12 +14,10 @@ namespace qelt {
 
 namespace {
 
-struct Token {};
-
-// Expires when the engine that holds the hooks is reset (its hooks, and the token they hold, go).
-std::weak_ptr<Token>& installed() {
-    static std::weak_ptr<Token> t;
-    return t;
+// Goes inactive when the engine that holds the hooks is reset.
+FrameHook& installed() {
+    static FrameHook hook;
+    return hook;
 }
 
 void fit(Node& n) {
@@ -59,10 +57,8 @@ const bool registered = [] {
 
 void UiSystem::ensureInstalled() {
     (void)registered;
-    if (!installed().expired()) return;
-    auto token = std::make_shared<Token>();
-    installed() = token;
-    Engine::instance().addFrameHook(FramePhase::BeforeFrame, [token] {
+    if (installed().active()) return;
+    installed() = Engine::instance().addFrameHook(FramePhase::BeforeFrame, hook_order::kUi, [] {
         Gui::beginFrame();
         UiSystem::layoutAll();
         EventSystem::update();
