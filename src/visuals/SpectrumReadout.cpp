@@ -3,6 +3,7 @@
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 
 namespace qelt {
 
@@ -13,6 +14,11 @@ std::span<float> SpectrumReadout::buffer(int count) {
 }
 
 std::span<const float> SpectrumReadout::audible(int bins, FftWindow window) {
+    if (bins >= 1 && !SpectrumAnalyzer::validBins(bins) && !refusalLogged_) {
+        refusalLogged_ = true;
+        Log::warning("spectrum of " + std::to_string(bins) +
+                     " bins refused: the count must be a power of two from 1 to 8192");
+    }
     return SharedReadouts::audible(bins, window);
 }
 

@@ -20,8 +20,9 @@ class AudioSource;
 
 class SpectrumReadout {
   public:
-    // `bins` magnitudes of the listener's mix (zeros for a count the analyzer refuses; empty for a
-    // count below 1). Valid for this frame.
+    // `bins` magnitudes of the listener's mix, valid for this frame; empty for a count below 1. A count
+    // that is not a power of two from 1 to 8192 reads zeros, and this readout's first such read says
+    // so in the log.
     std::span<const float> audible(int bins, FftWindow window = FftWindow::Rectangular);
     // `bins` magnitudes of the tagged player alone, valid for this frame. Throws MissingReference
     // without such a player.
@@ -36,6 +37,7 @@ class SpectrumReadout {
     std::span<float> buffer(int count);
     std::vector<float> buffer_;
     Ref<AudioSource> tagged_;
+    bool refusalLogged_ = false;
 };
 
 }  // namespace qelt

@@ -122,7 +122,10 @@ TEST_P(BrokenFile, GivesAnEmptyClipOneLogLineSilenceAndNoPlayback) {
     ASSERT_TRUE(clip->waitUntilComplete(10));
     EXPECT_TRUE(clip->failed());
     EXPECT_EQ(clip->lengthFrames(), 0);
-    auto lines = Log::texts();
+    // FFmpeg's own complaints are kept at debug level; the user is told once.
+    std::vector<std::string> lines;
+    for (const LogLine& l : Log::lines())
+        if (l.level != LogLevel::Debug) lines.push_back(l.text);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("cannot read song: ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
@@ -142,6 +145,30 @@ INSTANTIATE_TEST_SUITE_P(Files, BrokenFile,
                              return std::string(info.param.streamed ? "Streamed" : "Whole") +
                                     std::to_string(info.index);
                          });
+
+TEST(Decode, FfmpegsOwnComplaintsGoToTheLogAtDebugLevelNotToTheTerminal) {
+    std::string mp3 = tonesMp3();
+    std::ifstream in(mp3, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Garbage over a few frames in the middle: the decoder skips them and says so.
+    for (size_t at = bytes.size() / 3; at < bytes.size() / 3 + 2000; ++at) bytes[at] = char(at * 7919 % 251);
+    std::string damaged = test::tempDir() + "/damaged.mp3";
+    std::ofstream(damaged, std::ios::binary) << bytes;
+    Log::clear();
+    ::testing::internal::CaptureStderr();
+    auto clip = AudioClip::loadWhole(damaged);
+    std::string terminal = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(clip->failed());
+    EXPECT_EQ(terminal, "");
+    int ffmpegLines = 0;
+    for (const LogLine& l : Log::lines()) {
+        if (!l.text.starts_with("ffmpeg: ")) continue;
+        ++ffmpegLines;
+        EXPECT_EQ(l.level, LogLevel::Debug) << l.text;
+        EXPECT_EQ(l.text.find("0x"), std::string::npos) << "no addresses, so runs log alike: " << l.text;
+    }
+    EXPECT_GT(ffmpegLines, 0);
+}
 
 TEST(Decode, MissingFileSaysSo) {
     Log::clear();

@@ -46,7 +46,8 @@ TEST_P(SineAtBinCentre, ReadsOneWithRectangularWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BinCounts, SineAtBinCentre,
-                         ::testing::Values(BinCase{64, 5}, BinCase{512, 37}, BinCase{8192, 1000}));
+                         ::testing::Values(BinCase{8, 3}, BinCase{16, 5}, BinCase{32, 9}, BinCase{64, 5},
+                                           BinCase{512, 37}, BinCase{8192, 1000}));
 
 TEST(Spectrum, BlackmanHarrisLeaksFarLessIntoDistantBins) {
     flushEngine();
@@ -83,7 +84,8 @@ TEST(Spectrum, InvalidRequestsGiveZerosAndFalse) {
     std::fill(out.begin(), out.end(), 1.0f);
     EXPECT_FALSE(engine().spectrum(out.data(), 64, 2, FftWindow::Rectangular));
     EXPECT_EQ(out[0], 0.0f);
-    EXPECT_FALSE(engine().spectrum(out.data(), 32, 0, FftWindow::Rectangular));
+    std::vector<float> tooMany(16384);
+    EXPECT_FALSE(engine().spectrum(tooMany.data(), 16384, 0, FftWindow::Rectangular));
 }
 
 TEST(Spectrum, OneVoiceIgnoresTheOthers) {

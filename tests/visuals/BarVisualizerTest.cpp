@@ -51,9 +51,9 @@ class Bars : public ::testing::Test {
     }
     Vec2 size(int child) const { return (child < 0 ? root : root->child(size_t(child)))->rect()->size(); }
 
-    // Plays a looping sine that reads `magnitude` in bin `bin` of a 64-bin spectrum.
-    void playTone(int bin, float magnitude) {
-        const double hz = bin * 48000.0 / 128.0;
+    // Plays a looping sine that reads `magnitude` in bin `bin` of a spectrum of `bins` bins.
+    void playTone(int bin, float magnitude, int bins = 64) {
+        const double hz = bin * 48000.0 / (2.0 * bins);
         std::vector<float> s(48000);
         for (size_t i = 0; i < s.size(); ++i)
             s[i] = magnitude * float(std::sin(2 * M_PI * hz * double(i) / 48000));
@@ -123,6 +123,34 @@ TEST_F(Bars, ElementsFromTheBinCountOnKeepTheirValues) {
     bars("VisualizerScript", 79, {10, 100});  // the root and 79 bars: 80 elements
     frames(1);
     for (int e = 0; e < 80; ++e) EXPECT_FLOAT_EQ(size(e - 1).y, e < 64 ? 78.75f : 100.0f) << "element " << e;
+}
+
+TEST_F(Bars, EveryPowerOfTwoBinCountDrivesItsBars) {
+    for (int bins : {8, 16, 32, 128, 1024}) {
+        SetUp();
+        const int loud = bins / 2 - 1;
+        playTone(loud, 0.5f, bins);
+        BarVisualizer* v = bars("VisualizerScript", bins, {10, 100});  // the root and `bins` bars
+        v->VisualizerSimples = bins;
+        frames(30);
+        for (int e = 0; e <= bins; ++e) {
+            float expected = e == loud ? 425.0f : e < bins ? 15.0f : 100.0f;
+            ASSERT_NEAR(size(e - 1).y, expected, 1.0f) << bins << " bins, element " << e;
+        }
+        EXPECT_TRUE(Log::texts().empty()) << Log::texts().front();
+    }
+}
+
+TEST_F(Bars, ABinCountThatIsNotAPowerOfTwoIsRefusedWithOneLogLine) {
+    playTone(1, 0.5f);
+    BarVisualizer* v = bars("VisualizerScript", 1, {10, 100});
+    v->VisualizerSimples = 48;
+    frames(30);
+    EXPECT_NEAR(size(-1).y, 15.0f, 0.1f);
+    EXPECT_NEAR(size(0).y, 15.0f, 0.1f) << "a refused read-out drives nothing up";
+    ASSERT_EQ(Log::texts().size(), 1u);
+    EXPECT_EQ(Log::texts()[0],
+              "spectrum of 48 bins refused: the count must be a power of two from 1 to 8192");
 }
 
 TEST_F(Bars, OwnNodeComesFirstThenEachChildWithItsDescendants) {

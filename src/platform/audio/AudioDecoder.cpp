@@ -1,5 +1,7 @@
 #include "platform/audio/AudioDecoder.h"
 
+#include "platform/audio/FfmpegLog.h"
+
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
@@ -128,12 +130,7 @@ AudioDecoder::AudioDecoder(std::string path) : impl_(std::make_unique<Impl>()), 
 AudioDecoder::~AudioDecoder() = default;
 
 bool AudioDecoder::open() {
-    // FFmpeg's own warnings about damaged frames would flood the log of a long song; failures reach
-    // the user through error().
-    static std::once_flag quiet;
-    std::call_once(quiet, [] {
-        if (av_log_get_level() == AV_LOG_INFO) av_log_set_level(AV_LOG_ERROR);
-    });
+    routeFfmpegLog();
     std::error_code ec;
     auto status = std::filesystem::status(path_, ec);
     if (ec || !std::filesystem::exists(status)) {

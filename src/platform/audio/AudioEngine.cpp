@@ -49,15 +49,18 @@ struct AudioEngine::Impl {
 
     Impl() { voices.reserve(256); }
 
-    void bury(Garbage&& g) {
-        // A full graveyard means no control call ran for a long while; release here then.
-        garbage.push(std::move(g));
+    // Control side, under producerMutex: releases what the mixer let go of.
+    void emptyGraveyard() {
+        Garbage g;
+        while (garbage.pop(g)) g = {};
     }
 
-    // Mixer only.
+    // Mixer only. A command that lets go of something waits in the queue while the graveyard is
+    // full, so nothing is ever released on the mixing thread; the control side empties the
+    // graveyard on every call.
     void applyCommands() {
         Command c;
-        while (commands.pop(c)) {
+        while (!garbage.full() && commands.pop(c)) {
             switch (c.type) {
                 case CommandType::Add:
                     voices.push_back(std::move(c.voice));
@@ -68,12 +71,12 @@ struct AudioEngine::Impl {
                         std::swap(*it, voices.back());
                         voices.pop_back();
                     }
-                    bury({std::move(c.voice), nullptr});
+                    garbage.push({std::move(c.voice), nullptr});
                     break;
                 }
                 case CommandType::SetClip:
                     c.voice->swapClip(c.clip);
-                    bury({nullptr, std::move(c.clip)});
+                    garbage.push({nullptr, std::move(c.clip)});
                     break;
                 case CommandType::Play:
                     c.voice->play(c.serial);
@@ -145,6 +148,7 @@ void AudioEngine::send(CommandType type, std::shared_ptr<VoiceCore> voice, std::
     std::lock_guard lock(impl_->producerMutex);
     Impl::Command c{type, std::move(voice), std::move(clip), frame, serial};
     while (!impl_->commands.push(std::move(c))) {
+        impl_->emptyGraveyard();
         if (!impl_->deviceRunning.load(std::memory_order_acquire)) {
             // Nobody else is mixing: apply the backlog here.
             std::lock_guard mixLock(impl_->mixMutex);
@@ -153,14 +157,12 @@ void AudioEngine::send(CommandType type, std::shared_ptr<VoiceCore> voice, std::
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    Impl::Garbage g;
-    while (impl_->garbage.pop(g)) g = {};
+    impl_->emptyGraveyard();
 }
 
 void AudioEngine::collectGarbage() {
     std::lock_guard lock(impl_->producerMutex);
-    Impl::Garbage g;
-    while (impl_->garbage.pop(g)) g = {};
+    impl_->emptyGraveyard();
 }
 
 void AudioEngine::advance(int frames) {

@@ -49,7 +49,7 @@ class AudioEngine {
     uint64_t mixedFrames() const;
 
     // --- Read-outs (any thread; no allocation after the first call per bin count)
-    // Spectrum of everything audible at the listener: `bins` magnitudes (power of two, 64..8192)
+    // Spectrum of everything audible at the listener: `bins` magnitudes (power of two, 1..8192)
     // from the last 2 * bins samples of `channel`. False (and zeros) for an invalid request.
     bool spectrum(float* out, int bins, int channel, FftWindow window);
     // The same for one voice alone (its output after volume, muted or not).

@@ -13,6 +13,9 @@ SampleRing::SampleRing() {
 
 void SampleRing::write(const float* interleaved, int frames) {
     uint64_t w = written_.load(std::memory_order_relaxed);
+    // Orders the last count before the overwrites below: a reader that copied an overwritten
+    // sample and then fences sees at least that count, so its lap check holds off x86 too.
+    std::atomic_thread_fence(std::memory_order_release);
     float* l = data_[0].get();
     float* r = data_[1].get();
     // Relaxed atomic stores and loads compile to plain moves, and make the overlap a reader may
@@ -27,6 +30,7 @@ void SampleRing::write(const float* interleaved, int frames) {
 
 void SampleRing::writeSilence(int frames) {
     uint64_t w = written_.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
     for (auto& d : data_) {
         for (int i = 0; i < frames; ++i)
             std::atomic_ref(d[(w + i) & (kCapacity - 1)]).store(0.0f, std::memory_order_relaxed);

@@ -1,5 +1,5 @@
 #pragma once
-// Magnitude spectra of the recent output: N bins (a power of two, 64 to 8192) from the last 2N
+// Magnitude spectra of the recent output: N bins (a power of two, 1 to 8192) from the last 2N
 // samples of one channel, bin k = |X_k| * 2 / sum(window), so a full-scale sine at a bin centre
 // reads 1.0. FFTW plans and buffers are made once per N and reused.
 #include <array>
@@ -14,7 +14,7 @@ enum class FftWindow { Rectangular, BlackmanHarris };
 
 class SpectrumAnalyzer {
   public:
-    static constexpr int kMinBins = 64;
+    static constexpr int kMinBins = 1;
     static constexpr int kMaxBins = 8192;
 
     SpectrumAnalyzer();
@@ -22,7 +22,7 @@ class SpectrumAnalyzer {
     SpectrumAnalyzer(const SpectrumAnalyzer&) = delete;
     SpectrumAnalyzer& operator=(const SpectrumAnalyzer&) = delete;
 
-    // True for a power of two from 64 to 8192.
+    // True for a power of two from 1 to 8192.
     static bool validBins(int bins);
 
     // Writes `bins` magnitudes of `channel` of `ring` into `out`. With an invalid count or channel
@@ -33,7 +33,7 @@ class SpectrumAnalyzer {
     struct Plan;
     Plan& plan(int bins);
     std::mutex cacheMutex_;
-    std::array<std::unique_ptr<Plan>, 8> plans_;
+    std::array<std::unique_ptr<Plan>, 14> plans_;  // one per power of two, 1 to 8192
 };
 
 }  // namespace qelt

@@ -33,6 +33,11 @@ class SpscRing {
         return true;
     }
 
+    // Producer side: true when push() would fail.
+    bool full() const {
+        return head_.load(std::memory_order_relaxed) - tail_.load(std::memory_order_acquire) == Capacity;
+    }
+
     bool empty() const {
         return tail_.load(std::memory_order_acquire) == head_.load(std::memory_order_acquire);
     }

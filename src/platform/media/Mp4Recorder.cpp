@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/FfmpegLog.h"
 #include "platform/engine/Cores.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/MainThread.h"
@@ -125,14 +127,6 @@ std::string numberedPath(const std::string& path, int n) {
     return path.substr(0, dot) + "_" + std::to_string(n) + path.substr(dot);
 }
 
-void quietLibraries() {
-    // libx264 prints its statistics at info level on every close; warnings and errors still show.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (av_log_get_level() > AV_LOG_WARNING) av_log_set_level(AV_LOG_WARNING);
-    });
-}
-
 // Measured at 720x1280 on the demo export (bench/recording): past 8 threads libx264's veryfast
 // preset gets slower, not faster. Below that its own choice (which counts usable cores) is best.
 int defaultEncoderThreads() {
@@ -190,16 +184,29 @@ struct Mp4Recorder::Impl {
 
     // Shared between the committing threads, the encoder thread and the sound thread.
     std::mutex mutex;
-    std::condition_variable wake;       // encoder: work or finish
-    std::condition_variable soundWake;  // sound thread: samples or finish
-    std::condition_variable hasRoom;    // producer: a free slot, failure or finish
+    std::condition_variable wake;     // encoder: work or finish
+    std::condition_variable hasRoom;  // producer: a free slot, failure or finish
     std::vector<FrameSlot> ring;
     size_t head = 0;
     size_t count = 0;
     bool finishing = false;
-    std::vector<float> pendingAudio;
-    std::vector<float> workAudio;
-    int64_t audioStartSample = -1;  // set by the first sample buffer
+    // Sound on its way from the audio thread to the sound thread, in blocks made at start, so the
+    // audio thread never allocates nor waits for a lock that the other threads hold.
+    struct SoundBlock {
+        int64_t startSample = 0;
+        int frames = 0;
+        std::vector<float> samples;
+    };
+    static constexpr int kSoundBlockFrames = 4096;
+    static constexpr size_t kSoundBlocks = 128;  // 2.7 s of 1024-frame device buffers
+    std::vector<SoundBlock> soundBlocks;
+    std::atomic<uint64_t> soundHead{0};    // blocks published by the audio thread
+    std::atomic<uint64_t> soundTail{0};    // blocks taken by the sound thread
+    std::atomic<uint32_t> soundEvents{0};  // bumped on every block, on finish and on failure
+    std::atomic<bool> soundClosing{false};
+    std::atomic<int64_t> droppedSound{0};  // frames that found no free block (real time only)
+    int64_t nextSoundSample = -1;          // audio thread: set by the first buffer's timestamp
+    int64_t soundEnd = -1;                 // sound thread: the sample after the last one taken
     std::atomic<bool> failed{false};
     std::atomic<bool> finished{false};
     std::atomic<bool> running{false};  // the encoder thread takes commits
@@ -249,7 +256,8 @@ struct Mp4Recorder::Impl {
             failed = true;
             hasRoom.notify_all();
             wake.notify_all();
-            soundWake.notify_all();
+            soundEvents.fetch_add(1, std::memory_order_release);
+            soundEvents.notify_all();
         }
         Log::error("recording failed: " + why + ": " + finalPath);
     }
@@ -279,6 +287,9 @@ struct Mp4Recorder::Impl {
         if (r.droppedFrames > 0)
             Log::warning("recording dropped " + std::to_string(r.droppedFrames) +
                          " frames because the encoder fell behind: " + finalPath);
+        if (int64_t sound = droppedSound.load(); sound > 0 && hasAudio())
+            Log::warning("recording replaced " + std::to_string(sound * 1000 / settings.sampleRate) +
+                         " ms of sound with silence because the encoder fell behind: " + finalPath);
         if (r.ok) Log::info("recording finished: " + path);
         finished = true;
         if (onComplete) MainThread::post([handler = std::move(onComplete), r] { handler(r); });
@@ -465,9 +476,8 @@ struct Mp4Recorder::Impl {
         if (av_frame_get_buffer(audioFrame.get(), 0) < 0) return fail("out of memory"), false;
         planes.assign(settings.channels, std::vector<float>(size_t(settings.sampleRate) / 10));
         planePointers.assign(settings.channels, nullptr);
-        size_t reserve = size_t(settings.sampleRate) * settings.channels;  // a second of samples
-        pendingAudio.reserve(reserve);
-        workAudio.reserve(reserve);
+        soundBlocks.resize(kSoundBlocks);
+        for (auto& b : soundBlocks) b.samples.resize(size_t(kSoundBlockFrames) * settings.channels);
         return true;
     }
 
@@ -591,15 +601,31 @@ struct Mp4Recorder::Impl {
         return true;
     }
 
-    bool encodeAudio(const std::vector<float>& interleaved, int64_t startSample) {
-        if (interleaved.empty()) return true;
-        if (audioPts < 0) audioPts = startSample;
-        int frames = int(interleaved.size() / settings.channels);
+    // Sound that was dropped keeps its place in time as silence.
+    bool encodeSilence(int64_t frames) {
+        for (auto& p : planes) std::fill(p.begin(), p.end(), 0.0f);
+        for (int ch = 0; ch < settings.channels; ++ch)
+            planePointers[ch] = reinterpret_cast<uint8_t*>(planes[ch].data());
+        while (frames > 0) {
+            int n = int(std::min<int64_t>(frames, int64_t(planes[0].size())));
+            if (av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(planePointers.data()), n) < n)
+                return fail("out of memory"), false;
+            if (!sendAudioFrames(false)) return false;
+            frames -= n;
+        }
+        return true;
+    }
+
+    bool encodeAudio(const float* interleaved, int frames, int64_t startSample) {
+        if (frames <= 0) return true;
+        if (audioPts < 0) audioPts = soundEnd = startSample;
+        if (startSample > soundEnd && !encodeSilence(startSample - soundEnd)) return false;
+        soundEnd = startSample + frames;
         if (size_t(frames) > planes[0].size())
             for (auto& p : planes) p.resize(frames);
         for (int ch = 0; ch < settings.channels; ++ch)
             planePointers[ch] = reinterpret_cast<uint8_t*>(planes[ch].data());
-        const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(interleaved.data())};
+        const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(interleaved)};
         int got = swr_convert(swr.get(), planePointers.data(), frames, in, frames);
         if (got < 0) return fail("cannot convert the sound"), false;
         if (av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(planePointers.data()), got) < got)
@@ -651,23 +677,44 @@ struct Mp4Recorder::Impl {
         return fail("no free file name next to it"), false;
     }
 
+    // Audio thread: one block of at most kSoundBlockFrames frames.
+    void pushSound(const float* interleaved, int frames) {
+        const uint64_t head = soundHead.load(std::memory_order_relaxed);
+        while (head - soundTail.load(std::memory_order_acquire) == soundBlocks.size()) {
+            if (settings.mode == Mode::Dropping) {
+                droppedSound.fetch_add(frames, std::memory_order_relaxed);
+                nextSoundSample += frames;
+                return;
+            }
+            // Blocking mode is the fixed-step clock, whose frame loop mixes and may wait.
+            if (failed || soundClosing) return;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        SoundBlock& b = soundBlocks[head % soundBlocks.size()];
+        b.startSample = nextSoundSample;
+        b.frames = frames;
+        std::copy_n(interleaved, size_t(frames) * settings.channels, b.samples.data());
+        nextSoundSample += frames;
+        soundHead.store(head + 1, std::memory_order_release);
+        soundEvents.fetch_add(1, std::memory_order_release);
+        soundEvents.notify_one();
+    }
+
     void runSound() {
         for (;;) {
-            int64_t startSample = 0;
-            bool done = false;
-            {
-                std::unique_lock lock(mutex);
-                soundWake.wait(lock, [&] { return !pendingAudio.empty() || finishing || failed; });
-                workAudio.swap(pendingAudio);
-                pendingAudio.clear();
-                startSample = audioStartSample;
-                // No samples are taken once finishing, so these are the last.
-                done = finishing;
-            }
+            const uint32_t seen = soundEvents.load(std::memory_order_acquire);
             if (failed) return;
-            if (!workAudio.empty() && !encodeAudio(workAudio, startSample)) return;
-            workAudio.clear();
-            if (done) break;
+            const uint64_t tail = soundTail.load(std::memory_order_relaxed);
+            if (tail != soundHead.load(std::memory_order_acquire)) {
+                const SoundBlock& b = soundBlocks[tail % soundBlocks.size()];
+                bool ok = encodeAudio(b.samples.data(), b.frames, b.startSample);
+                soundTail.store(tail + 1, std::memory_order_release);
+                if (!ok) return;
+                continue;
+            }
+            // Closing is set before its event, so every block published before it has been taken.
+            if (soundClosing.load(std::memory_order_acquire)) break;
+            soundEvents.wait(seen, std::memory_order_acquire);
         }
         flushAudio();
     }
@@ -716,7 +763,7 @@ struct Mp4Recorder::Impl {
 
 std::unique_ptr<Mp4Recorder> Mp4Recorder::create(const std::string& finalPath, const Settings& settings,
                                                  CompletionHandler onComplete) {
-    quietLibraries();
+    routeFfmpegLog();
     auto impl = std::make_unique<Impl>();
     impl->settings = settings;
     impl->finalPath = finalPath;
@@ -774,15 +821,16 @@ bool Mp4Recorder::commitFrame(const uint32_t* pixels, int strideBytes, int64_t t
 
 void Mp4Recorder::commitSamples(const float* interleaved, int frames, int64_t timestampNs) {
     Impl& m = *impl_;
-    if (!m.hasAudio() || frames <= 0 || m.failed || m.finished || !m.running) return;
-    std::lock_guard lock(m.mutex);
-    if (m.finishing) return;
-    if (m.audioStartSample < 0)
-        m.audioStartSample =
+    if (!m.hasAudio() || frames <= 0 || m.failed || m.finished || !m.running || m.soundClosing) return;
+    if (m.nextSoundSample < 0)
+        m.nextSoundSample =
             std::max<int64_t>(0, std::llround(double(timestampNs) * m.settings.sampleRate / 1e9));
-    m.pendingAudio.insert(m.pendingAudio.end(), interleaved,
-                          interleaved + size_t(frames) * m.settings.channels);
-    m.soundWake.notify_one();
+    while (frames > 0) {
+        const int n = std::min(frames, Impl::kSoundBlockFrames);
+        m.pushSound(interleaved, n);
+        interleaved += size_t(n) * m.settings.channels;
+        frames -= n;
+    }
 }
 
 void Mp4Recorder::finish() {
@@ -793,8 +841,10 @@ void Mp4Recorder::finish() {
         std::lock_guard lock(m.mutex);
         m.finishing = true;
         m.wake.notify_one();
-        m.soundWake.notify_one();
     }
+    m.soundClosing.store(true, std::memory_order_release);
+    m.soundEvents.fetch_add(1, std::memory_order_release);
+    m.soundEvents.notify_all();
     m.thread.join();
 }
 

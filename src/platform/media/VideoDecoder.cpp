@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/audio/FfmpegLog.h"
 #include "platform/engine/Log.h"
 #include "platform/media/detail/FfmpegHandles.h"
 
@@ -26,6 +27,7 @@ struct OpenedStream {
 
 // Opens `path` and a decoder for its best stream of `type`; on failure returns why.
 std::string openStream(const std::string& path, AVMediaType type, OpenedStream& out) {
+    routeFfmpegLog();
     AVFormatContext* f = nullptr;
     int err = avformat_open_input(&f, path.c_str(), nullptr, nullptr);
     if (err < 0)
@@ -245,19 +247,18 @@ std::vector<float> VideoDecoder::decodeAudio() {
         Log::error("cannot read the sound of a video: " + why + ": " + m.path);
         return out;
     }
-    AVChannelLayout stereo;
-    av_channel_layout_default(&stereo, kAudioChannels);
-    AVChannelLayout in;
+    media::ChannelLayout stereo;
+    av_channel_layout_default(&stereo.layout, kAudioChannels);
+    media::ChannelLayout in;
     // A file that only gives a channel count gets the usual layout for that count.
     if (s.codec->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
-        av_channel_layout_copy(&in, &s.codec->ch_layout);
+        av_channel_layout_copy(&in.layout, &s.codec->ch_layout);
     else
-        av_channel_layout_default(&in, s.codec->ch_layout.nb_channels);
+        av_channel_layout_default(&in.layout, s.codec->ch_layout.nb_channels);
     SwrContext* raw = nullptr;
-    int err = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, kAudioRate, &in, s.codec->sample_fmt,
-                                  s.codec->sample_rate, 0, nullptr);
+    int err = swr_alloc_set_opts2(&raw, &stereo.layout, AV_SAMPLE_FMT_FLT, kAudioRate, &in.layout,
+                                  s.codec->sample_fmt, s.codec->sample_rate, 0, nullptr);
     SwrPtr swr(raw);
-    av_channel_layout_uninit(&in);
     if (err < 0 || swr_init(swr.get()) < 0) {
         Log::error("cannot read the sound of a video: unsupported sound format: " + m.path);
         return out;

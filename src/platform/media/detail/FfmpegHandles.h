@@ -5,6 +5,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -46,6 +47,16 @@ struct IoContextFree {
         av_freep(&io->buffer);
         avio_context_free(&io);
     }
+};
+
+// A channel layout that starts empty (zeroed, as av_channel_layout_copy requires of its target)
+// and is released once.
+struct ChannelLayout {
+    AVChannelLayout layout{};
+    ChannelLayout() = default;
+    ~ChannelLayout() { av_channel_layout_uninit(&layout); }
+    ChannelLayout(const ChannelLayout&) = delete;
+    ChannelLayout& operator=(const ChannelLayout&) = delete;
 };
 
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
