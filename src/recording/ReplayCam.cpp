@@ -104,7 +104,10 @@ Routine ReplayCam::firstFrame() {
 void ReplayCam::saveBtn() {
     isrecordingStart = true;
     Sizepanal->setActive(true);
-    microphoneSource->setClip(Uimanager::Instance->DownloadedClip);
+    // Setting a clip stops the player; after a first recording this source is the song's player, and
+    // stopping the song the user is listening to would disarm the flow at the next frame.
+    const auto& song = Uimanager::Instance->DownloadedClip;
+    if (microphoneSource->getClip() != song) microphoneSource->setClip(song);
 }
 
 void ReplayCam::SaveCloseBtn() {
@@ -124,6 +127,10 @@ void ReplayCam::FullHD720() {
 void ReplayCam::chooseSize(int width, int height) {
     videoWidth = width;
     videoHeight = height;
+    // A size always starts a watched recording, whatever disarmed the flow since the save (a song end,
+    // the time limit, a failed recording): the per-frame check puts the picture in the camera's view
+    // and ends the recording with the song.
+    isrecordingStart = true;
     Sizepanal->setActive(false);
     Loading->node().setActive(true);
     Loader->setActive(true);
@@ -197,7 +204,7 @@ bool ReplayCam::stopSteps() {
     audioInput.reset();
     cameraInput.reset();
     videoRecorder->finish();
-    microphoneSource->setMute(true);
+    // The song's player stays audible: muted, it would play silently and every bar would read zero.
     CamposEnd();
     Uimanager& ui = *Uimanager::Instance;
     ui.MainImage->sprite = ui.defaultSprite;

@@ -1,0 +1,158 @@
+// Several recordings in one session, each after something different (a song end, the time limit, a
+// closed size panel, a failed recording): every video has the editor's picture, the song and its
+// length, and after every recording the bars follow the song again.
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "RecordingFixture.h"
+#include "platform/engine/Time.h"
+#include "shell/ButtonController.h"
+
+namespace qelt::test {
+namespace {
+
+enum class Take {
+    Plain,         // save, a size
+    AfterClosing,  // save, close the size panel, wait, save again, a size
+    Failing,       // the disk is full: no video
+};
+
+struct Step {
+    double songSeconds;
+    Take take;
+};
+
+struct Sequence {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+void PrintTo(const Sequence& s, std::ostream* os) {
+    *os << s.name;
+}
+
+constexpr double kLong = 18;  // beyond the 15-second limit
+constexpr double kShort = 3;
+
+// Luma of one frame at `seconds`, scaled to 36 x 64.
+std::vector<uint8_t> frameLuma(const std::string& video, double seconds) {
+    const std::string raw = runText("ffmpeg -v error -ss " + std::to_string(seconds) + " -i '" + video +
+                                    "' -frames:v 1 -vf scale=36:64,format=gray -f rawvideo -");
+    return {raw.begin(), raw.end()};
+}
+
+double spread(const std::vector<uint8_t>& luma) {
+    if (luma.empty()) return 0;
+    double mean = 0, sq = 0;
+    for (uint8_t v : luma) mean += v;
+    mean /= double(luma.size());
+    for (uint8_t v : luma) sq += (v - mean) * (v - mean);
+    return std::sqrt(sq / double(luma.size()));
+}
+
+double soundRms(const std::string& video) {
+    const std::string pcm = runText("ffmpeg -v error -i '" + video + "' -ac 1 -ar 48000 -f f32le -");
+    std::vector<float> s(pcm.size() / 4);
+    std::memcpy(s.data(), pcm.data(), s.size() * 4);
+    double sum = 0;
+    for (float v : s) sum += double(v) * v;
+    return s.empty() ? 0 : std::sqrt(sum / double(s.size()));
+}
+
+}  // namespace
+
+class RecordingSession : public RecordingTest, public ::testing::WithParamInterface<Sequence> {
+  protected:
+    // A song of its own per test, one folder below the storage, as the song list finds them.
+    std::string song(double seconds) {
+        const auto path = storage / "Music" / ("tone_" + std::to_string(int(seconds)) + ".wav");
+        if (!std::filesystem::exists(path)) {
+            std::filesystem::create_directories(path.parent_path());
+            const auto part = path.string() + ".part.wav";
+            const std::string cmd =
+                "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=" + std::to_string(seconds) +
+                " -ac 2 -ar 48000 '" + part + "'";
+            EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+            std::filesystem::rename(part, path);
+        }
+        return path.string();
+    }
+    // The tallest bar of the editor's spectrum once the bars have had a second to follow the sound
+    // (they keep their heights while the editor is hidden).
+    float tallestBar() {
+        harness->wait(1);
+        Node* spectrum = Engine::instance().find("Spectrum");
+        if (!spectrum || !spectrum->activeInHierarchy()) return 0;
+        float tallest = 0;
+        for (size_t i = 0; i < spectrum->childCount(); ++i)
+            tallest = std::max(tallest, spectrum->child(i)->rect()->size().y);
+        return tallest;
+    }
+    // Home play, then the song picked as a row tap would.
+    float pickAndListen(const std::string& path) {
+        EXPECT_TRUE(harness->press("PlayButton"));
+        harness->frames(1);
+        harness->call("ButtonController.MusicGet", path);
+        return tallestBar();
+    }
+};
+
+TEST_P(RecordingSession, EveryVideoHasThePictureTheSongAndItsLength) {
+    startToHome();
+    const float resting = 15;  // a bar's height in silence
+    int take = 0;
+    for (const Step& step : GetParam().steps) {
+        SCOPED_TRACE("take " + std::to_string(++take));
+        EXPECT_GT(pickAndListen(song(step.songSeconds)), resting + 20) << "the bars do not follow the song";
+        if (step.take == Take::AfterClosing) {
+            harness->press("SaveButton");
+            harness->frames(1);
+            harness->press("SizeCloseButton");
+            harness->wait(1);
+        }
+        harness->press("SaveButton");
+        harness->frames(1);
+        int full = -1;
+        if (step.take == Take::Failing) {
+            full = ::open("/dev/full", O_WRONLY);
+            RecordingOutput::setOutputFd(full);
+        }
+        ASSERT_TRUE(harness->press("Size360Button"));
+        RecordingOutput::setOutputFd(-1);
+        const int handedOn = int(JavaBridge::pluginPaths().size());
+        ASSERT_TRUE(recordUntilDone(std::min(step.songSeconds, 15.0) + 2));
+        harness->frames(3);
+        if (full >= 0) ::close(full);
+        EXPECT_TRUE(shown("Main_panel"));
+
+        const Mp4Recorder::Result result = cam().lastResult;
+        if (step.take == Take::Failing) {
+            EXPECT_FALSE(result.ok);
+            continue;
+        }
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(int(JavaBridge::pluginPaths().size()), handedOn + 1);
+        const double length = std::stod(probe(result.path)["format"].value("duration", "0"));
+        EXPECT_NEAR(length, std::min(step.songSeconds, 15.0), 0.15);
+        for (double at : {0.5, length - 0.5})
+            EXPECT_GT(spread(frameLuma(result.path, at)), 8) << "one flat colour at " << at << " s";
+        EXPECT_GT(soundRms(result.path), 0.03) << "silent";
+    }
+    SCOPED_TRACE("after the last take");
+    EXPECT_GT(pickAndListen(song(kShort)), resting + 20) << "the bars do not follow the song";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, RecordingSession,
+    ::testing::Values(Sequence{"LongThenLong", {{kLong, Take::Plain}, {kLong, Take::Plain}}},
+                      Sequence{"LongThenShort", {{kLong, Take::Plain}, {kShort, Take::Plain}}},
+                      Sequence{"ShortThenLong", {{kShort, Take::Plain}, {kLong, Take::Plain}}},
+                      Sequence{"ClosedPanelThenRecording",
+                               {{kLong, Take::Plain}, {kShort, Take::AfterClosing}}},
+                      Sequence{"FailedThenGood", {{kShort, Take::Failing}, {kLong, Take::Plain}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace qelt::test
