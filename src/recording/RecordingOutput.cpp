@@ -32,7 +32,7 @@ std::string RecordingOutput::fileName(std::chrono::system_clock::time_point when
 }
 
 std::string RecordingOutput::fullPath(const std::string& persistentDataPath, const std::string& name) {
-    const std::string root = storageRootFrom(persistentDataPath);
+    const std::string root = storageRootFrom(persistentDataPath, Application::externalStorageDirectory());
     std::string path = (std::filesystem::path(root + "/Corvatel_qelt") / name).string();
     for (char& c : path)
         if (c == '\\') c = '/';
@@ -49,7 +49,7 @@ std::shared_ptr<Mp4Recorder> RecordingOutput::createRecorder(int width, int heig
         Log::warning("recording size " + std::to_string(width) + "x" + std::to_string(height) +
                      " is odd: an odd resolution might cause the recording to fail");
     // The desktop stands for the phone, so it takes the phone's branch.
-    Log::info("storage root: " + storageRootFrom(dataPath));
+    Log::info("storage root: " + storageRootFrom(dataPath, Application::externalStorageDirectory()));
     const std::string path = fullPath(dataPath, name);
     Log::info("RecordPath" + path);
 

@@ -77,7 +77,7 @@ void ReplayCam::Init() {
         Path1 += "/" + product + "/";
     else
         Path1 += "/";
-    const std::string root = storageRootFrom(Application::persistentDataPath());
+    const std::string root = storageRoot();
     Log::info("storage root: " + root);
     outputVideoPath = root + "/Corvatel_qelt/";
 }

@@ -15,8 +15,16 @@ std::string storageRootFrom(const std::string& persistentDataPath) {
     return root;
 }
 
+std::string storageRootFrom(const std::string& persistentDataPath, const std::string& externalStorage) {
+    // Only the part below the storage folder is cut, so a folder whose own path holds "@" or
+    // "/Android" stays the root instead of sending the app to one of its parents.
+    if (!externalStorage.empty() && persistentDataPath.rfind(externalStorage + "/", 0) == 0)
+        return externalStorage + storageRootFrom(persistentDataPath.substr(externalStorage.size()));
+    return storageRootFrom(persistentDataPath);
+}
+
 std::string storageRoot() {
-    return storageRootFrom(Application::persistentDataPath());
+    return storageRootFrom(Application::persistentDataPath(), Application::externalStorageDirectory());
 }
 
 std::string appFolder() {

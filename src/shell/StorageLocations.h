@@ -9,6 +9,10 @@ namespace qelt {
 // Pure text work: the file system is neither read nor touched.
 std::string storageRootFrom(const std::string& persistentDataPath);
 
+// The same rule for a data path inside `externalStorage` (the platform's external-storage directory),
+// applied to the part below that directory only; any other data path gets the plain rule.
+std::string storageRootFrom(const std::string& persistentDataPath, const std::string& externalStorage);
+
 // The storage root of the running app.
 std::string storageRoot();
 

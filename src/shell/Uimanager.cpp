@@ -48,7 +48,7 @@ void Uimanager::onCreate() {
 void Uimanager::onEnable() {
     const std::string dataPath = Application::persistentDataPath();
     Log::info("APPLICATIONPATH:::::::::" + dataPath);
-    const std::string folder = storageRootFrom(dataPath) + "/Corvatel_qelt";
+    const std::string folder = appFolder();
     namespace fs = std::filesystem;
     if (!fs::is_directory(folder)) {
         std::error_code ec;

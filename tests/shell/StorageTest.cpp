@@ -26,6 +26,34 @@ TEST(StorageRoot, RuleCutsAtTheFirstAndroidAsPlainText) {
     for (auto& c : cases) EXPECT_EQ(storageRootFrom(c.dataPath), c.root) << c.dataPath;
 }
 
+TEST(StorageRoot, AStorageFolderWhosePathHoldsTheMarksIsTheRootItself) {
+    struct Case {
+        const char* storage;
+        const char* dataPath;
+        const char* root;
+    };
+    const Case cases[] = {
+        // The phone's results stay.
+        {"/storage/emulated/0", "/storage/emulated/0/Android/data/com.corvatel.qelt/files",
+         "/storage/emulated/0"},
+        {"/storage/emulated/0", "/data/user/0/com.corvatel.qelt/files",
+         "/data/user/0/com.corvatel.qelt/files"},
+        {"", "/mnt/Androids/x/Android/data/y", "/mnt"},
+        // An "@" or a "/Android" in the storage folder's own path no longer cuts it.
+        {"/data/my@music", "/data/my@music/Android/data/com.corvatel.qelt/files", "/data/my@music"},
+        {"/home/a/AndroidStuff", "/home/a/AndroidStuff/Android/data/com.corvatel.qelt/files",
+         "/home/a/AndroidStuff"},
+        {"/srv/Android/music", "/srv/Android/music/Android/data/com.corvatel.qelt/files",
+         "/srv/Android/music"},
+        {"/a@b/Android", "/a@b/Android/Android/data/x/files", "/a@b/Android"},
+        // Below the storage folder the rule cuts as before.
+        {"/data/my@music", "/data/my@music/x@y/files", "/data/my@music/x"},
+        // A data path outside the storage folder (a name that only starts like it) gets the plain rule.
+        {"/data/mu", "/data/music/Android/data/x/files", "/data/music"},
+    };
+    for (auto& c : cases) EXPECT_EQ(storageRootFrom(c.dataPath, c.storage), c.root) << c.dataPath;
+}
+
 TEST_F(AppTest, AppFolderAlreadyThereIsKeptWithoutDone) {
     std::filesystem::create_directories(storage / "Corvatel_qelt");
     Harness& h = app();

@@ -65,7 +65,7 @@ JavaValue JavaBridge::invoke(const std::string& classNameIn, const std::string* 
     record(cls, method, args);
     if (!state) {  // static methods
         if (cls == "android.os.Environment" && method == "getExternalStorageDirectory")
-            return file(Application::settings().storageRoot);
+            return file(Application::externalStorageDirectory());
         if (cls == kScannerClass && method == "scanFile") {
             if (args.size() < 2 || args[0].kind != JavaValue::Kind::Object ||
                 args[1].kind != JavaValue::Kind::Strings)

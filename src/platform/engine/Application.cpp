@@ -41,6 +41,9 @@ const ApplicationSettings& Application::settings() {
 std::string Application::persistentDataPath() {
     return app().settings.storageRoot + "/Android/data/" + app().settings.identifier + "/files";
 }
+std::string Application::externalStorageDirectory() {
+    return app().settings.storageRoot;
+}
 std::string Application::dataPath() {
     return QELT_ASSETS_DIR;
 }

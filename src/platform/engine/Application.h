@@ -21,6 +21,8 @@ class Application {
 
     // <storage root>/Android/data/<identifier>/files, as the phone reports it.
     static std::string persistentDataPath();
+    // The phone's external-storage directory: here the storage folder itself.
+    static std::string externalStorageDirectory();
     // Where the shipped assets are.
     static std::string dataPath();
     static std::string productName();
