@@ -15,9 +15,10 @@ struct Result {
     std::string out;
 };
 
-// Runs the built `qelt` with a shell-free argument list, capturing stdout (stderr joined in).
-Result qelt(const std::string& args) {
-    std::string command = std::string("\"") + QELT_BINARY + "\" " + args + " 2>&1";
+// Runs the built `qelt` through the shell, capturing stdout (stderr joined in).
+// `env` goes in front, as shell variable assignments.
+Result qelt(const std::string& args, const std::string& env = {}) {
+    std::string command = env + "\"" + QELT_BINARY + "\" " + args + " 2>&1";
     Result r{0, ""};
     FILE* pipe = popen(command.c_str(), "r");
     std::array<char, 4096> buf;
@@ -87,6 +88,32 @@ TEST(CommandLine, BadInputSaysWhatIsWrongAndExitsNonZero) {
         EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     }
+}
+
+TEST(CommandLine, OptionsBeforeTheSubcommandGoToItOrAreRefused) {
+    const std::string storage = freshStorage("cli-before");
+    const std::string home = freshStorage("cli-before-home");
+    const std::string song = storage + "/Music/tone.wav";
+    std::filesystem::create_directories(storage + "/Music");
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=1 -ac 2 -ar 48000 '" +
+                           song + "'")
+                              .c_str()),
+              0);
+    // $HOME is where a dropped --storage would have sent the video.
+    const std::string env = "HOME=\"" + home + "\" ";
+    Result render = qelt("--storage \"" + storage + "\" render \"" + song + "\" --size 360", env);
+    EXPECT_EQ(render.status, 0) << render.out;
+    EXPECT_NE(render.out.find(storage + "/Corvatel_qelt/recording_"), std::string::npos) << render.out;
+    EXPECT_FALSE(std::filesystem::exists(home + "/Corvatel_qelt"));
+
+    Result before = qelt("--seed 3 --storage \"" + storage + "\" run --headless --frames 150", env);
+    Result after = qelt("run --headless --seed 3 --storage \"" + storage + "\" --frames 150", env);
+    EXPECT_EQ(before.status, 0);
+    EXPECT_EQ(before.out, after.out);
+
+    Result refused = qelt("--frames 5 render \"" + song + "\"", env);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.out.find("--frames"), std::string::npos) << refused.out;
 }
 
 }  // namespace qelt::test
