@@ -1,6 +1,8 @@
 #include "shell/Uimanager.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "music/Music_panel.h"
 #include "platform/android/Permissions.h"
@@ -9,8 +11,13 @@
 #include "platform/audio/MediaRequest.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/ClassRegistry.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/gallery/GalleryPicker.h"
+#include "platform/render/Texture.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/UiFields.h"
 #include "shell/Main_panel.h"
 #include "shell/StorageLocations.h"
@@ -23,6 +30,7 @@ Ref<Uimanager> Uimanager::Instance;
 
 QELT_COMPONENT(Uimanager, t) {
     t.field("popup_edittxt", &Uimanager::popup_edittxt);
+    t.field("Edittext_IF", &Uimanager::Edittext_IF);
     t.field("videolist_Panel", &Uimanager::videolist_Panel);
     t.field("main_Panel", &Uimanager::main_Panel);
     t.field("videoEditor", &Uimanager::videoEditor);
@@ -38,6 +46,9 @@ QELT_COMPONENT(Uimanager, t) {
     t.op("PrivacyPolicy", &Uimanager::PrivacyPolicy);
     t.op("OnMusic_btn", &Uimanager::OnMusic_btn);
     t.op("LoadSong", &Uimanager::LoadSong);
+    t.op("OnGalleryBnt_click", &Uimanager::OnGalleryBnt_click);
+    t.op("OnTextBtn_click", &Uimanager::OnTextBtn_click);
+    t.op("ONDoneBtn_click", &Uimanager::ONDoneBtn_click);
 }
 
 void Uimanager::onCreate() {
@@ -95,6 +106,44 @@ Routine Uimanager::LoadSong(std::string Url) {
     MainAudioSource->setClip(request->clip());
     DownloadedClip = MainAudioSource->getClip();
     music_Panel->node().setActive(false);
+}
+
+void Uimanager::OnGalleryBnt_click() {
+    Ref<Uimanager> self(this);
+    // The permission answer is not used: a picker that cannot open simply never calls back.
+    GalleryPicker::GetImageFromGallery(
+        [self](std::optional<std::string> path) {
+            if (self) self->OnImagePicked(path);
+        },
+        "Select a PNG image", "image/png");
+}
+
+void Uimanager::OnImagePicked(const std::optional<std::string>& path) {
+    Log::info("Image path: " + path.value_or(""));
+    if (!path) return;
+    auto texture = GalleryPicker::LoadImageAtPath(*path, -1, true, true, false);
+    if (!texture) {
+        Log::info("Couldn't load texture from " + *path);
+        return;
+    }
+    std::ifstream in(*path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    texture->loadImage(bytes);
+    const Rect whole{0, 0, float(texture->width()), float(texture->height())};
+    MainImage->sprite = Sprite::create(texture, whole, {0.5f, 0.5f}, 100);
+}
+
+void Uimanager::OnTextBtn_click() {
+    popup_edittxt->setActive(true);
+}
+
+void Uimanager::ONDoneBtn_click() {
+    if (Node* label = Engine::instance().find("EnterName")) {
+        Text* caption = label->getComponent<Text>();
+        if (!caption) throw MissingReference("the \"EnterName\" object has no Text");
+        caption->text = Edittext_IF->text;
+    }
+    popup_edittxt->setActive(false);
 }
 
 }  // namespace qelt

@@ -3,6 +3,7 @@
 // Uimanager::Instance. Its enable step prepares the app folder; its start step polls the storage
 // permissions every 5 seconds until both are granted.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/audio/AudioClip.h"
@@ -14,6 +15,7 @@ namespace qelt {
 
 class AudioSource;
 class Image;
+class InputField;
 class Main_panel;
 class Music_panel;
 class VideoEditor;
@@ -25,7 +27,8 @@ class Uimanager : public Component {
     static Ref<Uimanager> Instance;
     static Uimanager& instance() { return *Instance; }
 
-    Ref<Node> popup_edittxt;
+    Ref<Node> popup_edittxt;      // the caption popup
+    Ref<InputField> Edittext_IF;  // its text entry
     Ref<Videolist_panel> videolist_Panel;
     Ref<Main_panel> main_Panel;
     Ref<VideoEditor> videoEditor;
@@ -48,6 +51,15 @@ class Uimanager : public Component {
     void OnMusic_btn();
     // Loads the song at path `Url` into MainAudioSource once decoded, without playing it.
     Routine LoadSong(std::string Url);
+
+    // Opens the gallery picker for one picture; its pick lands in OnImagePicked.
+    void OnGalleryBnt_click();
+    // The picker's answer, on the main thread: shows the picture at its full size in MainImage.
+    void OnImagePicked(const std::optional<std::string>& path);
+    // Shows the caption popup.
+    void OnTextBtn_click();
+    // Puts the popup's text on the first active "EnterName" label and hides the popup.
+    void ONDoneBtn_click();
 };
 
 }  // namespace qelt

@@ -15,6 +15,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/Time.h"
+#include "platform/gallery/GalleryPicker.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/ui/EventSystem.h"
 
@@ -31,6 +32,8 @@ Harness::Harness(const HarnessOptions& options) : options_(options) {
     Log::clear();
     Log::setEcho(options.echoLog ? stdout : nullptr);
     Permissions::reset();
+    GalleryPicker::reset();
+    GalleryPicker::setWaitForThumbnails(true);
     std::filesystem::create_directories(options.storage);
     ApplicationSettings settings;
     settings.storageRoot = std::filesystem::absolute(options.storage).lexically_normal().string();

@@ -45,7 +45,7 @@ std::string Application::externalStorageDirectory() {
     return app().settings.storageRoot;
 }
 std::string Application::dataPath() {
-    return QELT_ASSETS_DIR;
+    return app().settings.dataPath.empty() ? QELT_ASSETS_DIR : app().settings.dataPath;
 }
 std::string Application::productName() {
     return app().settings.productName;

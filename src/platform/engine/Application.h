@@ -11,6 +11,7 @@ struct ApplicationSettings {
     std::string productName = "Qelt";
     std::string storeHost = "https://play.google.com";
     std::string privacyPolicyUrl = "https://corvatel.example/qelt/privacy.html";
+    std::string dataPath;  // where the shipped assets are; empty: the build's own assets folder
     bool openUrls = true;  // false in tests and exports: addresses are recorded, not opened
 };
 

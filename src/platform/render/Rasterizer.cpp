@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -47,6 +48,7 @@ struct Prepared {
     Color color;
     bool fill = false;
     TextMaskPlacement placement;
+    bool colourText = false;  // the source is coloured glyphs (emoji), painted rather than used as a mask
     uint32_t projFirst = 0, projCount = 0;
     // A plane seen at a slant is drawn as a mesh of triangles, each mapped exactly; none for facing planes.
     uint32_t triFirst = 0, triCount = 0;
@@ -121,34 +123,22 @@ struct MipEntry {
     uint64_t lastUsed = 0;
 };
 
-void halve(const Texture& src, Texture& dst) {
-    int w = std::max(1, src.width() / 2), h = std::max(1, src.height() / 2);
-    if (dst.width() != w || dst.height() != h) dst.reinitialize(w, h);
-    int sw = src.width(), sh = src.height();
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* r0 = src.argb() + size_t(std::min(2 * y, sh - 1)) * sw;
-        const uint32_t* r1 = src.argb() + size_t(std::min(2 * y + 1, sh - 1)) * sw;
-        uint32_t* out = dst.argb() + size_t(y) * w;
-        for (int x = 0; x < w; ++x) {
-            int x0 = std::min(2 * x, sw - 1), x1 = std::min(2 * x + 1, sw - 1);
-            uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
-            uint32_t v = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                uint32_t sum =
-                    ((a >> shift) & 255) + ((b >> shift) & 255) + ((c >> shift) & 255) + ((d >> shift) & 255);
-                v |= ((sum + 2) / 4) << shift;
-            }
-            out[x] = v;
-        }
-    }
-    dst.markChanged();
-}
-
 struct TextEntry {
     Texture mask{1, 1};
     TextMaskPlacement placement;
+    bool colourGlyphs = false;  // some glyphs drew in their own colours (a colour emoji font)
     uint64_t lastUsed = 0;
 };
+
+// Plain glyphs are drawn white, so every pixel of them is grey in premultiplied form.
+bool hasColour(const Texture& t) {
+    const uint32_t* px = t.argb();
+    for (size_t i = 0, n = size_t(t.width()) * t.height(); i < n; ++i) {
+        const uint32_t v = px[i], r = (v >> 16) & 255, g = (v >> 8) & 255, b = v & 255;
+        if (r != g || g != b) return true;
+    }
+    return false;
+}
 
 uint8_t to8(float v) {
     return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0f));
@@ -362,6 +352,7 @@ bool Rasterizer::Impl::quadAffine(const Quad& quad, float w, float h, Prepared& 
 }
 
 std::shared_ptr<Texture> Rasterizer::Impl::mipLevel(const std::shared_ptr<Texture>& tex, int level) {
+    if (tex->mipmapsCurrent()) return tex->mipmap(std::min(level, tex->mipmapCount()));
     MipEntry& e = mips[tex->argb()];
     if (e.owner.lock() != tex || e.version != tex->version()) {
         e.owner = tex;
@@ -371,7 +362,7 @@ std::shared_ptr<Texture> Rasterizer::Impl::mipLevel(const std::shared_ptr<Textur
     e.lastUsed = frame;
     while (e.valid < level) {
         if (int(e.levels.size()) == e.valid) e.levels.push_back(Texture::create(1, 1));
-        halve(e.valid == 0 ? *tex : *e.levels[e.valid - 1], *e.levels[e.valid]);
+        downsampleHalf(e.valid == 0 ? *tex : *e.levels[e.valid - 1], *e.levels[e.valid]);
         ++e.valid;
     }
     return e.levels[level - 1];
@@ -565,22 +556,39 @@ void Rasterizer::Impl::prepareText(const DrawItem& item, Prepared& p) {
     textKey += list->fontFamily(item);
     textKey += '\x1f';
     textKey += text;
+    TextStyle style;
+    style.fontFamily = list->fontFamily(item);
+    style.pixelSize = item.pixelSize;
+    style.bold = item.bold;
+    style.italic = item.italic;
+    style.align = item.align;
+    style.vAlign = item.vAlign;
+    style.wrap = item.wrap;
+    style.clipOverflow = item.clipOverflow;
+    style.lineSpacing = item.lineSpacing;
     auto it = texts.find(textKey);
     if (it == texts.end()) {
-        TextStyle style;
-        style.fontFamily = list->fontFamily(item);
-        style.pixelSize = item.pixelSize;
-        style.bold = item.bold;
-        style.italic = item.italic;
-        style.align = item.align;
-        style.vAlign = item.vAlign;
-        style.wrap = item.wrap;
-        style.clipOverflow = item.clipOverflow;
-        style.lineSpacing = item.lineSpacing;
         it = texts.try_emplace(textKey).first;
         it->second.placement = TextLayout::renderMask(text, style, w, h, scale, it->second.mask);
+        it->second.colourGlyphs = hasColour(it->second.mask);
     }
     it->second.lastUsed = frame;
+    p.colourText = it->second.colourGlyphs;
+    if (p.colourText && !isWhite(item.color)) {
+        // Emoji keep their own colours: the glyphs are drawn in the text's colour, one entry per colour.
+        char ink[16];
+        std::snprintf(ink, sizeof ink, "\x1e%02x%02x%02x", to8(item.color.r), to8(item.color.g),
+                      to8(item.color.b));
+        textKey += ink;
+        auto inked = texts.find(textKey);
+        if (inked == texts.end()) {
+            inked = texts.try_emplace(textKey).first;
+            inked->second.placement =
+                TextLayout::renderMask(text, style, w, h, scale, inked->second.mask, item.color);
+        }
+        inked->second.lastUsed = frame;
+        it = inked;
+    }
     p.source = Source::of(it->second.mask);
     p.placement = it->second.placement;
     p.color = item.color;
@@ -817,6 +825,11 @@ void Rasterizer::Impl::drawText(cairo_t* cr, Band& band, const Prepared& p) {
     cairo_matrix_t identity;
     cairo_matrix_init_identity(&identity);
     cairo_pattern_set_matrix(bs.pattern.get(), &identity);
+    if (p.colourText) {
+        cairo_set_source(cr, bs.pattern.get());
+        cairo_paint_with_alpha(cr, p.color.a);
+        return;
+    }
     cairo_set_source_rgba(cr, p.color.r, p.color.g, p.color.b, p.color.a);
     cairo_mask(cr, bs.pattern.get());
 }

@@ -111,7 +111,7 @@ int TextLayout::unknownGlyphs(std::string_view text, const TextStyle& style) {
 }
 
 TextMaskPlacement TextLayout::renderMask(std::string_view text, const TextStyle& style, float width,
-                                         float height, float scale, Texture& mask) {
+                                         float height, float scale, Texture& mask, Color colour) {
     LayoutHandle h;
     float w = width * scale, hgt = height * scale;
     configure(h.layout, text, style, scale, w, style.wrap);
@@ -133,7 +133,7 @@ TextMaskPlacement TextLayout::renderMask(std::string_view text, const TextStyle&
     mask.reinitialize(mw, mh);
     cairo_surface_t* surface = textureSurface(mask);
     cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, 1);
     cairo_move_to(cr, ox - x0, oy - y0);
     pango_cairo_update_context(cr, pango_layout_get_context(h.layout));
     pango_layout_context_changed(h.layout);

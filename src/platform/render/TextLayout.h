@@ -30,11 +30,11 @@ class TextLayout {
     static Vec2 measure(std::string_view text, const TextStyle& style, float widthLimit = 0);
     // Glyphs no font could supply (drawn as boxes); 0 when every character found a font.
     static int unknownGlyphs(std::string_view text, const TextStyle& style);
-    // Draw the text in white into `mask` (resized) for a layout rect of width x height units at `scale`
-    // mask pixels per unit, aligned and wrapped as the style says. Colour is applied by whoever draws the
-    // mask.
+    // Draw the text in `ink` (default white) into `mask` (resized) for a layout rect of width x height
+    // units at `scale` mask pixels per unit, aligned and wrapped as the style says. A white mask is
+    // coloured by whoever draws it; glyphs of a colour font (emoji) keep their own colours.
     static TextMaskPlacement renderMask(std::string_view text, const TextStyle& style, float width,
-                                        float height, float scale, Texture& mask);
+                                        float height, float scale, Texture& mask, Color ink = {1, 1, 1, 1});
     // The caret places of a text laid out as renderMask lays it out in a width x height rect: one per
     // character position (Unicode code point), 0..count, from Pango's cursor positions. A position inside a
     // grapheme cluster (a Devanagari conjunct, a vowel sign) takes the place of the cluster's start, so

@@ -1,6 +1,7 @@
 #include "platform/render/Texture.h"
 
 #include <jpeglib.h>
+#include <libexif/exif-data.h>
 #include <spng.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "platform/engine/Log.h"
 #include "platform/render/TextureNative.h"
@@ -123,6 +125,57 @@ bool decodeJpegRows(std::span<const uint8_t> bytes, int& w, int& h, std::vector<
     return true;
 }
 
+// The EXIF orientation tag (1..8) of JPEG bytes; 1 (as stored) when there is none.
+int exifOrientation(std::span<const uint8_t> bytes) {
+    std::unique_ptr<ExifData, decltype(&exif_data_unref)> exif(
+        exif_data_new_from_data(bytes.data(), static_cast<unsigned int>(bytes.size())), &exif_data_unref);
+    if (!exif) return 1;
+    ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+    if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components < 1) return 1;
+    const int value = exif_get_short(entry->data, exif_data_get_byte_order(exif.get()));
+    return value >= 1 && value <= 8 ? value : 1;
+}
+
+// Turns stored pixels (top-down rows) upright as EXIF orientation `o` says: 2 mirrored, 3 half turn,
+// 4 flipped, 5 transposed, 6 stored a quarter turn anticlockwise, 7 transversed, 8 a quarter turn clockwise.
+void orientUpright(int o, int& w, int& h, std::vector<uint32_t>& px) {
+    if (o == 1) return;
+    const bool swaps = o >= 5;
+    const int ow = swaps ? h : w, oh = swaps ? w : h;
+    std::vector<uint32_t> out(px.size());
+    for (int y = 0; y < oh; ++y)
+        for (int x = 0; x < ow; ++x) {
+            int sx = x, sy = y;
+            switch (o) {
+                case 2:
+                    sx = w - 1 - x;
+                    break;
+                case 3:
+                    sx = w - 1 - x, sy = h - 1 - y;
+                    break;
+                case 4:
+                    sy = h - 1 - y;
+                    break;
+                case 5:
+                    sx = y, sy = x;
+                    break;
+                case 6:
+                    sx = y, sy = h - 1 - x;
+                    break;
+                case 7:
+                    sx = w - 1 - y, sy = h - 1 - x;
+                    break;
+                case 8:
+                    sx = w - 1 - y, sy = x;
+                    break;
+            }
+            out[size_t(y) * ow + x] = px[size_t(sy) * w + sx];
+        }
+    w = ow;
+    h = oh;
+    px = std::move(out);
+}
+
 bool decodeJpeg(std::span<const uint8_t> bytes, int& w, int& h, std::vector<uint32_t>& out) {
     std::vector<uint8_t> rgb;
     bool overLimit = false;
@@ -135,6 +188,7 @@ bool decodeJpeg(std::span<const uint8_t> bytes, int& w, int& h, std::vector<uint
     for (size_t i = 0; i < out.size(); ++i)
         out[i] =
             0xff000000u | (uint32_t(rgb[i * 3]) << 16) | (uint32_t(rgb[i * 3 + 1]) << 8) | rgb[i * 3 + 2];
+    orientUpright(exifOrientation(bytes), w, h, out);
     return true;
 }
 
@@ -185,6 +239,47 @@ void Texture::adopt(int width, int height, std::vector<uint32_t>&& pixels) {
     height_ = height;
     pixels_ = std::move(pixels);
     markChanged();
+    if (mipmapped_) markMipmapsChanged();
+}
+
+void downsampleHalf(const Texture& src, Texture& dst) {
+    int w = std::max(1, src.width() / 2), h = std::max(1, src.height() / 2);
+    if (dst.width() != w || dst.height() != h) dst.reinitialize(w, h);
+    int sw = src.width(), sh = src.height();
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* r0 = src.argb() + size_t(std::min(2 * y, sh - 1)) * sw;
+        const uint32_t* r1 = src.argb() + size_t(std::min(2 * y + 1, sh - 1)) * sw;
+        uint32_t* out = dst.argb() + size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            int x0 = std::min(2 * x, sw - 1), x1 = std::min(2 * x + 1, sw - 1);
+            uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
+            uint32_t v = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                uint32_t sum =
+                    ((a >> shift) & 255) + ((b >> shift) & 255) + ((c >> shift) & 255) + ((d >> shift) & 255);
+                v |= ((sum + 2) / 4) << shift;
+            }
+            out[x] = v;
+        }
+    }
+    dst.markChanged();
+}
+
+void Texture::generateMipmaps() {
+    mipmapped_ = true;
+    markMipmapsChanged();
+}
+
+void Texture::markMipmapsChanged() {
+    size_t levels = 0;
+    for (int w = width_, h = height_; w > 1 || h > 1; w = std::max(1, w / 2), h = std::max(1, h / 2))
+        ++levels;
+    mips_.resize(levels);
+    for (size_t i = 0; i < levels; ++i) {
+        if (!mips_[i]) mips_[i] = create(1, 1);
+        downsampleHalf(i == 0 ? *this : *mips_[i - 1], *mips_[i]);
+    }
+    mipsVersion_ = version_;
 }
 
 void Texture::reinitialize(int width, int height) {
@@ -223,6 +318,7 @@ bool Texture::loadImage(std::span<const uint8_t> bytes) {
     }
     if (!ok) return false;
     adopt(w, h, std::move(pixels));
+    readable = true;
     return true;
 }
 
@@ -270,6 +366,8 @@ std::vector<uint8_t> Texture::encodeToPng() const {
 }
 
 std::vector<Color32> Texture::getPixels32() const {
+    if (!readable)
+        throw std::runtime_error("cannot read the pixels of " + name + ": the texture is not readable");
     std::vector<Color32> out(pixels_.size());
     for (int y = 0; y < height_; ++y) {
         const uint32_t* src = pixels_.data() + static_cast<size_t>(height_ - 1 - y) * width_;
@@ -280,6 +378,8 @@ std::vector<Color32> Texture::getPixels32() const {
 }
 
 bool Texture::setPixels32(std::span<const Color32> pixels) {
+    if (!readable)
+        throw std::runtime_error("cannot write the pixels of " + name + ": the texture is not readable");
     if (pixels.size() != pixels_.size()) {
         Log::error("cannot set pixels: " + std::to_string(pixels.size()) + " given for a " +
                    std::to_string(width_) + " x " + std::to_string(height_) + " texture");

@@ -15,6 +15,11 @@ struct Color32 {
     constexpr bool operator==(const Color32&) const = default;
 };
 
+class Texture;
+
+// dst becomes src at half size (each side halved, at least 1), every pixel the mean of a 2 x 2 block.
+void downsampleHalf(const Texture& src, Texture& dst);
+
 class Texture {
   public:
     struct Native;
@@ -34,8 +39,9 @@ class Texture {
     // Bumped on every change of size or pixels, so caches of derived images can notice.
     uint64_t version() const { return version_; }
 
-    // Decode PNG or JPEG bytes, replacing size and pixels. On failure logs why and leaves the texture as it
-    // was.
+    // Decode PNG or JPEG bytes, replacing size and pixels; a JPEG's EXIF orientation is applied, so a
+    // camera's portrait photo stands upright. Makes the texture readable. On failure logs why and
+    // leaves the texture as it was.
     bool loadImage(std::span<const uint8_t> bytes);
     // Read a file and loadImage it.
     bool loadFile(const std::string& path);
@@ -59,6 +65,25 @@ class Texture {
     int stride() const { return width_ * 4; }
     void markChanged();
 
+    // Half-size copies down to 1 x 1, box-filtered, that drawing at small scales reads instead of the
+    // full picture. Once generated, every loadImage and markMipmapsChanged builds them again.
+    void generateMipmaps();
+    // True while the chain matches the current pixels (a pixel write without markMipmapsChanged
+    // leaves it stale, and the renderer then makes its own).
+    bool mipmapsCurrent() const { return !mips_.empty() && mipsVersion_ == version_; }
+    bool hasMipmaps() const { return mipmapped_; }
+    // Levels below the full picture; level 1 is half size.
+    int mipmapCount() const { return int(mips_.size()); }
+    const std::shared_ptr<Texture>& mipmap(int level) const { return mips_[size_t(level - 1)]; }
+    // Rebuild the chain from the current pixels.
+    void markMipmapsChanged();
+
+    // Whether the app may read and write the pixels (getPixels32, setPixels32); drawing always can.
+    bool readable = true;
+    // The pixels hold linear values rather than sRGB ones. Compositing is in sRGB either way; the tag
+    // travels with the texture for whoever reads its pixels.
+    bool linear = false;
+
     // Largest picture (in pixels) loadImage accepts. Default 64 megapixels (64 x 2^20).
     static void setPixelLimit(int64_t pixels);
     static int64_t pixelLimit();
@@ -74,6 +99,9 @@ class Texture {
     int width_ = 1, height_ = 1;
     uint64_t version_ = 1;
     std::vector<uint32_t> pixels_;
+    std::vector<std::shared_ptr<Texture>> mips_;
+    bool mipmapped_ = false;
+    uint64_t mipsVersion_ = 0;
     std::unique_ptr<Native> native_;
 };
 

@@ -214,6 +214,10 @@ bool pressButton(Node& node) {
         t->setIsOn(!t->isOn);
         return true;
     }
+    if (auto* f = node.getComponent<InputField>(); f && f->isInteractable()) {
+        f->activate();
+        return true;
+    }
     return false;
 }
 
@@ -225,7 +229,7 @@ bool pressButton(std::string_view objectName) {
     }
     if (!pressButton(*n)) {
         Log::error("cannot press \"" + std::string(objectName) +
-                   "\": it has no enabled, interactable Button or Toggle");
+                   "\": it has no enabled, interactable Button, Toggle or InputField");
         return false;
     }
     return true;

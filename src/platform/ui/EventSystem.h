@@ -35,9 +35,9 @@ class EventSystem {
     static void reset();
 };
 
-// What a user's tap on the object does to its Button (a Toggle flips): used by the headless host's
-// "press OBJECT_NAME" and by scripts. False, and nothing happens, when the node is inactive or has no
-// running, interactable Button or Toggle.
+// What a user's tap on the object does to its Button (a Toggle flips, an InputField takes the focus):
+// used by the headless host's "press OBJECT_NAME" and by scripts. False, and nothing happens, when the
+// node is inactive or has no running, interactable Button, Toggle or InputField.
 bool pressButton(Node& node);
 // The first active object of that name in the active scenes; false (logged) when there is none or it
 // cannot be pressed.

@@ -1,0 +1,246 @@
+// The background photo and the caption on the real main scene: the gallery picker panel, the pick
+// callback, the caption popup, the caption editor and the grey conversion.
+#include <filesystem>
+
+#include "AppFixture.h"
+#include "PhotoSupport.h"
+#include "platform/engine/Application.h"
+#include "platform/gallery/GalleryCell.h"
+#include "platform/gallery/GalleryPicker.h"
+#include "platform/gallery/ThumbnailCache.h"
+#include "platform/render/TextLayout.h"
+#include "platform/render/Texture.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/Text.h"
+#include "shell/Image2Grayscale.h"
+#include "shell/TextFinder.h"
+
+namespace qelt::test {
+namespace {
+
+class Photo : public EditorApp {
+  protected:
+    std::shared_ptr<Sprite> background() { return Uimanager::instance().MainImage->sprite; }
+    Text& caption() { return *Engine::instance().find("EnterName")->getComponent<Text>(); }
+    bool logged(const std::string& line) {
+        for (auto& l : harness->log())
+            if (l == line) return true;
+        return false;
+    }
+    size_t countLogged(const std::string& prefix) {
+        size_t n = 0;
+        for (auto& l : harness->log()) n += l.rfind(prefix, 0) == 0;
+        return n;
+    }
+    void setTime(const fs::path& p, int minutesAgo) {
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::minutes(minutesAgo));
+    }
+};
+
+TEST_F(Photo, PickerOffersPicturesNewestFirstAndThePickShowsAtFullSize) {
+    makePicture(storage / "DCIM/Camera/IMG_1.jpg", "testsrc2=size=3000x2000");
+    makePicture(storage / "Pictures/Holiday/beach.png", "color=blue:size=300x200");
+    makePicture(storage / "Download/flyer.jpeg", "color=red:size=200x300");
+    touch("Download/readme.txt");
+    touch("Music/cover.png");  // not a picture folder
+    setTime(storage / "DCIM/Camera/IMG_1.jpg", 1);
+    setTime(storage / "Pictures/Holiday/beach.png", 30);
+    setTime(storage / "Download/flyer.jpeg", 10);
+
+    Harness& h = editor();
+    ASSERT_TRUE(h.press("PhotoButton"));
+    ASSERT_TRUE(GalleryPicker::isOpen());
+    h.frames(1);
+    std::vector<std::string> shown;
+    for (int i = 0; Node* n = Engine::instance().find("GalleryThumb" + std::to_string(i)); ++i) {
+        auto* cell = n->getComponent<GalleryCell>();
+        shown.push_back(fs::path(cell->path).filename().string());
+        EXPECT_TRUE(cell->thumbnail->node().activeSelf()) << "thumbnail decoded and shown: " << cell->path;
+        EXPECT_LE(std::max(cell->thumbnail->texture->width(), cell->thumbnail->texture->height()),
+                  ThumbnailCache::kSize);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"IMG_1.jpg", "flyer.jpeg", "beach.png"}));
+
+    ASSERT_TRUE(h.press("GalleryThumb0"));
+    EXPECT_FALSE(GalleryPicker::isOpen());
+    EXPECT_TRUE(logged("Image path: " + (storage / "DCIM/Camera/IMG_1.jpg").string()));
+    ASSERT_TRUE(background()->texture);
+    EXPECT_EQ(background()->texture->width(), 3000) << "the file's full pixels, no downscaling";
+    EXPECT_EQ(background()->texture->height(), 2000);
+    EXPECT_EQ(background()->rect, (Rect{0, 0, 3000, 2000}));
+    EXPECT_TRUE(background()->texture->mipmapsCurrent());
+    h.frames(2);
+    EXPECT_EQ(Engine::instance().find("GalleryThumb0"), nullptr) << "the panel is gone";
+
+    // Reopened: the thumbnails come from the cache.
+    const uint64_t decodes = ThumbnailCache::shared().decodeCount();
+    ASSERT_TRUE(h.press("PhotoButton"));
+    EXPECT_EQ(ThumbnailCache::shared().decodeCount(), decodes);
+    ASSERT_TRUE(h.press("GalleryCancel"));
+}
+
+TEST_F(Photo, CancelAndUnreadablePicksKeepThePicture) {
+    makePicture(storage / "Pictures/ok.png", "color=green:size=64x64");
+    std::ofstream(storage / "Pictures/broken.jpg") << "\xff\xd8\xff garbage";
+    setTime(storage / "Pictures/broken.jpg", 1);
+    setTime(storage / "Pictures/ok.png", 5);
+    Harness& h = editor();
+    const auto before = background();
+    struct Case {
+        const char* press;
+        std::string expectLog;
+        bool logsFailure;
+    };
+    const std::string broken = (storage / "Pictures/broken.jpg").string();
+    for (const Case& c : {Case{"GalleryCancel", "Image path: ", false},
+                          Case{"GalleryThumb0", "Image path: " + broken, true}}) {
+        Log::clear();
+        ASSERT_TRUE(h.press("PhotoButton"));
+        h.frames(1);
+        ASSERT_TRUE(h.press(c.press)) << c.press;
+        EXPECT_TRUE(logged(c.expectLog)) << c.press;
+        EXPECT_EQ(logged("Couldn't load texture from " + broken), c.logsFailure) << c.press;
+        EXPECT_EQ(countLogged("Image path: "), 1u);
+        EXPECT_EQ(background(), before) << c.press << ": the picture stays";
+        h.frames(1);
+    }
+    // A second tap while the picker is open changes nothing; one answer ends the one pick.
+    ASSERT_TRUE(h.press("PhotoButton"));
+    EXPECT_TRUE(h.call("Uimanager.OnGalleryBnt_click"));
+    h.frames(1);
+    Log::clear();
+    ASSERT_TRUE(h.press("GalleryThumb1"));
+    EXPECT_EQ(countLogged("Image path: "), 1u);
+    EXPECT_EQ(background()->texture->width(), 64);
+}
+
+TEST_F(Photo, CaptionPopupPutsTypedTextOnTheFirstActiveLabel) {
+    Harness& h = editor();
+    struct Case {
+        const char* name;
+        bool hideCaption;
+        bool secondLabel;
+        std::string typed;
+        std::string expectCaption;
+    };
+    const std::string original = caption().text;
+    for (const Case& c :
+         {Case{"typed text lands", false, false, "जय श्री राम 🎂🎉", "जय श्री राम 🎂🎉"},
+          Case{"no EnterName: dropped", true, false, "lost words", "जय श्री राम 🎂🎉"},
+          Case{"two EnterName: the first", false, true, "Happy birthday", "Happy birthday"}}) {
+        Node* label = &caption().node();
+        label->setActive(!c.hideCaption);
+        Node* second = nullptr;
+        if (c.secondLabel) {
+            second = Engine::instance().activeScene()->addRoot("EnterName");
+            second->addComponent<Text>()->text = "second";
+        }
+        ASSERT_TRUE(h.press("TextButton"));
+        EXPECT_TRUE(Uimanager::instance().popup_edittxt->activeSelf());
+        h.frames(1);
+        ASSERT_TRUE(h.press("CaptionInput"));
+        Uimanager::instance().Edittext_IF->setText("");
+        ASSERT_TRUE(h.type(c.typed));
+        ASSERT_TRUE(h.press("CaptionDone"));
+        EXPECT_FALSE(Uimanager::instance().popup_edittxt->activeSelf()) << c.name;
+        label->setActive(true);
+        EXPECT_EQ(label->getComponent<Text>()->text, c.expectCaption) << c.name;
+        if (second) {
+            EXPECT_EQ(second->getComponent<Text>()->text, "second") << c.name;
+            Engine::instance().destroy(second);
+        }
+        h.frames(1);
+    }
+    EXPECT_NE(original, caption().text);
+}
+
+TEST_F(Photo, LongCaptionWrapsInsideTheFrame) {
+    Harness& h = editor();
+    Text& label = caption();
+    label.text = "Happy birthday to the best sister in the whole wide world 🎂🎉 जय श्री राम";
+    h.frames(1);
+    const Rect r = label.node().rect()->rect();
+    const Vec2 size = TextLayout::measure(label.text, label.style(), r.width);
+    EXPECT_LE(size.x, r.width) << "wrapped at the label's width";
+    EXPECT_GE(size.y, 2.5f * label.fontSize) << "on more than one line";
+    EXPECT_LE(size.y, r.height) << "and every line inside the label";
+    EXPECT_EQ(TextLayout::unknownGlyphs(label.text, label.style()), 0) << "every glyph has a font";
+}
+
+TEST_F(Photo, TextFinderTable) {
+    Harness& h = editor();
+    Scene& scene = *Engine::instance().activeScene();
+    Node* root = scene.addRoot("Finder");
+    auto* finder = root->addComponent<TextFinder>();
+    Node* notice = root->addChild("Notice");
+    Node* panel = root->addChild("Entry");
+    notice->setActive(false);
+    panel->setActive(false);
+    auto* typed = panel->addComponent<Text>();
+    finder->TextNoteFound = notice;
+    finder->inputFild = panel;
+    finder->CompareText = typed;
+    const std::string before = caption().text;
+
+    // FindText, then Back: the label keeps its text; a later Done still writes into it, hidden or not.
+    Log::clear();
+    finder->FindText("ignored");
+    EXPECT_EQ(h.log(), (std::vector<std::string>{"Text Enter", "Text String Enter"}));
+    EXPECT_TRUE(panel->activeSelf());
+    typed->text = "first words";
+    finder->Back();
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_EQ(caption().text, before);
+    Text* found = &caption();
+    found->node().setActive(false);
+    finder->Done();
+    EXPECT_EQ(found->text, "first words");
+
+    // No active label: the notice instead of the entry panel; NotTExtOk closes it.
+    Log::clear();
+    finder->FindText("");
+    EXPECT_EQ(h.log(), (std::vector<std::string>{"Text Enter", "Text NotFound Enter"}));
+    EXPECT_TRUE(notice->activeSelf());
+    EXPECT_FALSE(panel->activeSelf());
+    finder->NotTExtOk();
+    EXPECT_FALSE(notice->activeSelf());
+}
+
+TEST_F(Photo, GreyConversionValuesAndItsFile) {
+    Harness& h = editor();
+    ApplicationSettings settings = Application::settings();
+    settings.dataPath = (storage / "data").string();
+    Application::configure(settings);
+    auto tex = Texture::create(6, 1);
+    const Color32 red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255},
+        veil{255, 255, 255, 128}, clear{255, 255, 255, 0};
+    tex->setPixels32(std::vector<Color32>{red, green, blue, white, veil, clear});
+    Node* n = Engine::instance().activeScene()->addRoot("Grey");
+    auto* raw = n->addComponent<RawImage>();
+    raw->texture = tex;
+    n->addComponent<Image2Grayscale>()->MainImg = raw;
+    h.frames(1);
+    struct Case {
+        int x;
+        float grey;
+        const char* what;
+    };
+    for (Case c : {Case{0, 0.2126f, "red"}, Case{1, 0.7152f, "green"}, Case{2, 0.0722f, "blue"},
+                   Case{3, 1.0f, "white"}, Case{4, 1.0f, "half-transparent white"},
+                   // Premultiplied storage keeps no colour under alpha 0: such a pixel turns opaque black.
+                   Case{5, 0.0f, "transparent"}}) {
+        const Color32 p = tex->getPixel(c.x, 0);
+        EXPECT_NEAR(p.r / 255.0f, c.grey, 0.5f / 255) << c.what;
+        EXPECT_EQ(p.r, p.g) << c.what;
+        EXPECT_EQ(p.g, p.b) << c.what;
+        EXPECT_EQ(p.a, 255) << c.what << " becomes opaque";
+    }
+    auto saved = Texture::fromFile((storage / "dataImageSaveTest.png").string());
+    ASSERT_TRUE(saved) << "written at the data path with no separator";
+    EXPECT_EQ(saved->getPixels32(), tex->getPixels32());
+}
+
+}  // namespace
+}  // namespace qelt::test
