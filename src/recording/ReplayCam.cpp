@@ -1,5 +1,7 @@
 #include "recording/ReplayCam.h"
 
+#include <algorithm>
+
 #include "platform/android/JavaBridge.h"
 #include "platform/android/JavaObject.h"
 #include "platform/android/Permissions.h"
@@ -137,7 +139,19 @@ void ReplayCam::chooseSize(int width, int height) {
     ButtonController::Instance->AudioPlayBtn();
     Campos->transform().setWorldPosition({0, 14.7f, -10});
     Cam->fieldOfView = 42.1f;
+    framePicture();
     StartRecording();
+}
+
+void ReplayCam::framePicture() {
+    // That framing is the picture camera's: it sees the whole picture when the picture spans the
+    // view's height (a screen as wide as 9:16 or wider). On a narrower screen the picture fills only
+    // part of that height, so the camera moves towards it until the picture fills the video's height.
+    const float filled = ChangeGraph->layoutArea().height / float(std::max(1, Screen::height()));
+    const Vec3 closer =
+        Cam->node().transform().worldRotation().rotate(Vec3{0, 0, (1 - filled) * ChangeGraph->planeDistance});
+    Transform& t = Campos->transform();
+    t.setWorldPosition(t.worldPosition() + closer);
 }
 
 void ReplayCam::StartRecording() {

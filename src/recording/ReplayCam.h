@@ -79,6 +79,8 @@ class ReplayCam : public Component {
   private:
     Routine firstFrame();
     void chooseSize(int width, int height);
+    // Moves the recording camera so the video holds the whole picture, whatever the screen's shape.
+    void framePicture();
     // Steps 1 to 7 of the song-end stop; false when there was no live recorder.
     bool stopSteps();
     void onRecorderDone(uint64_t recording, const Mp4Recorder::Result& result);

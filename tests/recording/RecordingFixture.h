@@ -91,12 +91,12 @@ class RecordingTest : public ::testing::Test {
         RecordingOutput::setOutputFd(-1);
     }
 
-    // Splash, then the main scene's home panel.
-    Harness& startToHome() {
+    // Splash, then the main scene's home panel, on a screen of `width` x `height`.
+    Harness& startToHome(int width = 360, int height = 640) {
         HarnessOptions o;
         o.storage = storage.string();
-        o.width = 360;  // recordings at 360 x 640 keep the tests quick
-        o.height = 640;
+        o.width = width;  // recordings at 360 x 640 keep the tests quick
+        o.height = height;
         harness.reset();
         harness = std::make_unique<Harness>(o);
         harness->start("Splash");

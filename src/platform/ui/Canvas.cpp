@@ -15,6 +15,7 @@ QELT_COMPONENT(Canvas, t) {
     t.field("renderMode", &Canvas::renderMode);
     t.field("worldCamera", &Canvas::worldCamera);
     t.field("planeDistance", &Canvas::planeDistance);
+    t.field("aspectRatio", &Canvas::aspectRatio);
     t.field("sortingOrder", &Canvas::sortingOrder);
 }
 
@@ -46,10 +47,18 @@ RenderMode Canvas::effectiveMode() const {
     return renderMode;
 }
 
+Rect Canvas::layoutArea() const {
+    const float sw = float(std::max(1, Screen::width())), sh = float(std::max(1, Screen::height()));
+    if (aspectRatio <= 0 || effectiveMode() != RenderMode::ScreenSpaceCamera) return {0, 0, sw, sh};
+    const float w = std::min(sw, sh * aspectRatio), h = std::min(sh, sw / aspectRatio);
+    return {(sw - w) / 2, (sh - h) / 2, w, h};
+}
+
 float Canvas::scaleFactor() const {
     auto* scaler = getComponent<CanvasScaler>();
     if (!scaler || !scaler->enabled()) return 1;
-    return scaler->scaleFor(float(std::max(1, Screen::width())), float(std::max(1, Screen::height())));
+    const Rect area = layoutArea();
+    return scaler->scaleFor(std::max(1.0f, area.width), std::max(1.0f, area.height));
 }
 
 bool Canvas::isRootCanvas() const {
@@ -63,13 +72,15 @@ void Canvas::layoutRoot() {
     if (mode == RenderMode::WorldSpace || !isRootCanvas()) return;
     UiRect& r = node().ensureRect();
     float s = scaleFactor();
-    float sw = float(std::max(1, Screen::width())), sh = float(std::max(1, Screen::height()));
-    r.sizeDelta = {sw / s, sh / s};
+    const Rect area = layoutArea();
+    r.sizeDelta = {area.width / s, area.height / s};
     if (mode != RenderMode::ScreenSpaceCamera) return;
     Camera* cam = worldCamera.get();
     CameraView v = cam->screenView();
-    float planeHeight = 2 * planeDistance * std::tan(v.fieldOfView * kDegToRad / 2);
+    const float sh = float(std::max(1, Screen::height()));
+    float planeHeight = 2 * planeDistance * std::tan(v.fieldOfView * kDegToRad / 2) * area.height / sh;
     float k = planeHeight / r.sizeDelta.y;  // world units per canvas unit
+    // The area is centred on the screen, so its centre goes on the view's axis.
     Vec2 c = r.rect().center();
     Vec3 pos = v.position + v.rotation.rotate(Vec3{-c.x * k, -c.y * k, planeDistance});
     Transform& t = node().transform();
@@ -82,8 +93,9 @@ void Canvas::layoutRoot() {
 
 Vec2 Canvas::screenToCanvas(Vec2 screen) const {
     float s = scaleFactor();
+    const Rect area = layoutArea();
     Rect r = node().rect() ? node().rect()->rect() : Rect{};
-    return {screen.x / s + r.x, screen.y / s + r.y};
+    return {(screen.x - area.x) / s + r.x, (screen.y - area.y) / s + r.y};
 }
 
 Mat4 Canvas::nodeToCanvas(const Node& n) const {

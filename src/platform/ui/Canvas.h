@@ -1,11 +1,13 @@
 #pragma once
 // The root of a tree of UI nodes, and how that tree reaches pixels.
 //   { "type": "Canvas", "renderMode": "ScreenSpaceCamera", "worldCamera": "#cam:Camera",
-//     "planeDistance": 100, "sortingOrder": 0 }
+//     "planeDistance": 100, "sortingOrder": 0, "aspectRatio": 0 }
 // ScreenSpaceOverlay: laid out in screen pixels (over a CanvasScaler), drawn last on the screen only,
 //   never in a camera capture.
 // ScreenSpaceCamera: laid out to fill worldCamera's view at planeDistance and drawn by that camera, so a
-//   capture records it. Without a worldCamera it behaves as an overlay.
+//   capture records it. With an aspectRatio (width / height) it fills the largest centred part of the
+//   view of that shape instead, so its picture is the same at any screen size. Without a worldCamera
+//   it behaves as an overlay.
 // WorldSpace: a plane in the world (its node's transform, rect in world units x scale) seen by every
 //   camera. Switching from camera space keeps the canvas exactly where it was last laid out.
 #include <array>
@@ -35,6 +37,7 @@ class Canvas : public Component, public Renderable {
     Ref<Camera> worldCamera;
     float planeDistance = 100;
     int sortingOrder = 0;
+    float aspectRatio = 0;  // camera space: width / height of the laid-out area; 0 = the screen's
 
     // Changes the mode at run time; camera space to world space keeps the canvas where it is.
     void setRenderMode(RenderMode mode);
@@ -42,6 +45,9 @@ class Canvas : public Component, public Renderable {
     RenderMode effectiveMode() const;
     // Screen-space canvases only: screen pixels per canvas unit (from a CanvasScaler, else 1).
     float scaleFactor() const;
+    // The part of the screen it is laid out in, in screen pixels (origin bottom-left): the whole
+    // screen, or in camera space with an aspectRatio the largest centred rect of that shape.
+    Rect layoutArea() const;
     // True when no canvas above it; nested canvases are drawn by their root.
     bool isRootCanvas() const;
 
