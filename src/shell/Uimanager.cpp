@@ -14,6 +14,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/gallery/GalleryPicker.h"
+#include "platform/media/FullScreenMovie.h"
 #include "platform/render/Texture.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
@@ -49,6 +50,7 @@ QELT_COMPONENT(Uimanager, t) {
     t.op("OnGalleryBnt_click", &Uimanager::OnGalleryBnt_click);
     t.op("OnTextBtn_click", &Uimanager::OnTextBtn_click);
     t.op("ONDoneBtn_click", &Uimanager::ONDoneBtn_click);
+    t.op("PlayVideo", &Uimanager::PlayVideo);
 }
 
 void Uimanager::onCreate() {
@@ -144,6 +146,10 @@ void Uimanager::ONDoneBtn_click() {
         caption->text = Edittext_IF->text;
     }
     popup_edittxt->setActive(false);
+}
+
+void Uimanager::PlayVideo(const std::string& path) {
+    FullScreenMovie::play(path);
 }
 
 }  // namespace qelt

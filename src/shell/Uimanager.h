@@ -60,6 +60,8 @@ class Uimanager : public Component {
     void OnTextBtn_click();
     // Puts the popup's text on the first active "EnterName" label and hides the popup.
     void ONDoneBtn_click();
+    // Plays the video at `path` in the platform's full-screen player.
+    void PlayVideo(const std::string& path);
 };
 
 }  // namespace qelt

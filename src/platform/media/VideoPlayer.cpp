@@ -1,5 +1,7 @@
 #include "platform/media/VideoPlayer.h"
 
+#include <algorithm>
+
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/ClassRegistry.h"
@@ -63,6 +65,12 @@ void VideoPlayer::stop() {
     playing_ = false;
     time_ = 0;
     if (decoder_) showFrame();
+}
+
+void VideoPlayer::seek(double seconds) {
+    if (!decoder_) return;
+    time_ = std::clamp(seconds, 0.0, decoder_->durationSeconds());
+    showFrame();
 }
 
 void VideoPlayer::onFrame() {

@@ -36,6 +36,8 @@ class VideoPlayer : public Component {
     bool isPlaying() const { return playing_; }
     // Seconds into the video.
     double time() const { return time_; }
+    // Moves to `seconds` (kept within the video) and shows that frame, playing or not.
+    void seek(double seconds);
     double length() const;
 
     void onCreate() override;

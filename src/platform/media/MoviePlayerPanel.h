@@ -1,0 +1,51 @@
+#pragma once
+// The full-screen movie player's panel (see FullScreenMovie): the frame fitted into the screen with
+// its aspect kept, a play/pause control, a seek bar that follows the video and moves it when dragged,
+// "elapsed / total" time, and close.
+//   { "type": "MoviePlayerPanel", "video": "#v:VideoPlayer", "frame": "#frame:RawImage",
+//     "sound": "#v:AudioSource", "seekBar": "#seek:Slider", "timeText": "#time:Text",
+//     "playLabel": "#playLabel:Text" }
+#include <string>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
+
+namespace qelt {
+
+class AudioSource;
+class RawImage;
+class Slider;
+class Text;
+class VideoPlayer;
+
+class MoviePlayerPanel : public Component {
+  public:
+    Ref<VideoPlayer> video;
+    Ref<RawImage> frame;
+    Ref<AudioSource> sound;
+    Ref<Slider> seekBar;
+    Ref<Text> timeText;
+    Ref<Text> playLabel;
+
+    // Opens `path` and plays it from the start.
+    void open(const std::string& path);
+    // The play/pause control.
+    void PlayPause();
+    // The seek bar's drag: `value` is the new position, 0..1 of the length, as text.
+    void Seek(const std::string& value);
+    void Close();
+    bool isPlaying() const;
+    // Seconds into the video.
+    double time() const;
+
+    void onLateFrame() override;
+
+  private:
+    void seekTo(double seconds);
+    void refresh();
+};
+
+// "m:ss" of whole seconds (rounded down).
+std::string movieClock(double seconds);
+
+}  // namespace qelt

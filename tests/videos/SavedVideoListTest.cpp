@@ -1,0 +1,187 @@
+// The saved-video list on the real main scene: which files are rows, rebuilds, delete and share, and
+// the full-screen player a row's play opens.
+#include <filesystem>
+#include <fstream>
+
+#include "RecordingFixture.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/media/FullScreenMovie.h"
+#include "platform/media/MoviePlayerPanel.h"
+#include "platform/media/VideoPlayer.h"
+#include "platform/render/SceneRenderer.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "shell/Uimanager.h"
+#include "videos/Video_item.h"
+#include "videos/Videolist_panel.h"
+
+namespace qelt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SavedVideos : public RecordingTest {
+  protected:
+    Videolist_panel& panel() { return *Uimanager::instance().videolist_Panel; }
+    // File names shown by the rows, in row order (rows given to destruction excluded).
+    std::vector<std::string> rows() {
+        std::vector<std::string> names;
+        Node& parent = *panel().parentOfitem;
+        for (size_t i = 0; i < parent.childCount(); ++i)
+            if (auto* item = parent.child(i)->getComponent<Video_item>();
+                item && parent.child(i)->activeSelf())
+                names.push_back(item->path_txt->text);
+        return names;
+    }
+    void openList() {
+        ASSERT_TRUE(harness->press("VideosButton"));
+        harness->frames(1);
+    }
+    // A short video with sound, `w` x `h`, made by ffmpeg.
+    fs::path video(const std::string& name, int w = 320, int h = 240) {
+        fs::path p = appFolder() / name;
+        fs::create_directories(p.parent_path());
+        EXPECT_TRUE(
+            makeWithFfmpeg("-f lavfi -i testsrc2=size=" + std::to_string(w) + "x" + std::to_string(h) +
+                               ":rate=30 -f lavfi -i sine=frequency=440 -t 2 -c:v libx264 -pix_fmt yuv420p "
+                               "-c:a aac -shortest -f mp4",
+                           p.string()));
+        return p;
+    }
+};
+
+TEST_F(SavedVideos, ListingTable) {
+    startToHome();
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        std::vector<std::string> expect;
+    };
+    const Case cases[] = {
+        {"empty folder", {}, {}},
+        {"a recording shows its full name",
+         {"recording_2024_03_05_14_07_09_123.mp4"},
+         {"recording_2024_03_05_14_07_09_123.mp4"}},
+        {"upper-case extension and subfolders are not listed; any .mp4 is",
+         {"clip.MP4", "notes.mp4", "old/recording_2023_01_01_00_00_00_000.mp4", "readme.txt"},
+         {"notes.mp4"}},
+        {"rows of the earlier showing are gone", {}, {}},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(appFolder());
+        fs::create_directories(appFolder());
+        for (auto& f : c.files) {
+            fs::create_directories((appFolder() / f).parent_path());
+            std::ofstream(appFolder() / f) << "x";
+        }
+        openList();
+        EXPECT_EQ(rows(), c.expect) << c.what;
+        harness->frames(1);
+        EXPECT_EQ(rows(), c.expect) << c.what << ", after the destroyed rows are gone";
+        ASSERT_TRUE(harness->press("BackButton"));
+        harness->frames(1);
+    }
+}
+
+TEST_F(SavedVideos, DeleteRemovesFileAndRowAndTheListStays) {
+    startToHome();
+    fs::create_directories(appFolder());
+    std::ofstream(appFolder() / "a.mp4") << "x";
+    openList();
+    ASSERT_EQ(rows(), std::vector<std::string>{"a.mp4"});
+    // Share first: nothing visible changes.
+    Log::clear();
+    ASSERT_TRUE(harness->press("VideoShare"));
+    harness->frames(2);
+    EXPECT_TRUE(harness->log().empty());
+    EXPECT_EQ(rows(), std::vector<std::string>{"a.mp4"});
+
+    ASSERT_TRUE(harness->press("VideoDelete"));
+    EXPECT_FALSE(fs::exists(appFolder() / "a.mp4"));
+    harness->frames(1);
+    EXPECT_TRUE(panel().node().activeInHierarchy()) << "the panel stays on screen";
+    EXPECT_TRUE(rows().empty());
+
+    // A file deleted behind the list's back: its row's delete is no error, the list is rebuilt.
+    std::ofstream(appFolder() / "b.mp4") << "x";
+    std::ofstream(appFolder() / "c.mp4") << "x";
+    panel().node().setActive(false);
+    panel().node().setActive(true);
+    harness->frames(1);
+    fs::remove(appFolder() / "b.mp4");
+    fs::remove(appFolder() / "c.mp4");
+    Log::clear();
+    ASSERT_TRUE(harness->press("VideoDelete"));
+    harness->frames(1);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(logIndex(harness->log(), "Exception"), -1);
+}
+
+TEST_F(SavedVideos, MissingAppFolderIsLoggedAndRowsStay) {
+    startToHome();
+    fs::create_directories(appFolder());
+    std::ofstream(appFolder() / "a.mp4") << "x";
+    openList();
+    ASSERT_TRUE(harness->press("BackButton"));
+    fs::remove_all(appFolder());
+    Log::clear();
+    openList();
+    EXPECT_GE(logIndex(harness->log(), "cannot list the videos"), 0);
+    EXPECT_EQ(rows(), std::vector<std::string>{"a.mp4"}) << "not rebuilt";
+}
+
+TEST_F(SavedVideos, PlayerShowsTheVideoOnBlackWithItsControlsAndSound) {
+    startToHome();
+    video("wide.mp4", 320, 180);
+    openList();
+    ASSERT_TRUE(harness->press("VideoPlay"));
+    ASSERT_TRUE(FullScreenMovie::isShowing());
+    MoviePlayerPanel& player = *FullScreenMovie::panel();
+    harness->wait(1.0);
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_NEAR(player.time(), 1.0, 0.05);
+    EXPECT_TRUE(player.sound->isPlaying()) << "the sound plays through the audio engine";
+    EXPECT_NEAR(player.sound->time(), player.time(), 0.1);
+    EXPECT_EQ(player.timeText->text, "0:01 / 0:02");
+    EXPECT_NEAR(player.seekBar->value, 0.5f, 0.05f);
+
+    // A 16:9 video on a 9:16 screen: full width, black above and below.
+    const fs::path shot = storage / "player.png";
+    ASSERT_TRUE(harness->screenshot(shot.string()));
+    auto frame = Texture::fromFile(shot.string());
+    ASSERT_TRUE(frame);
+    const Color32 above = frame->getPixel(180, 640 - 60), middle = frame->getPixel(180, 320);
+    EXPECT_EQ(above, (Color32{0, 0, 0, 255})) << "black outside the picture";
+    EXPECT_GT(int(middle.r) + middle.g + middle.b, 60) << "the picture in the middle";
+    const Rect r = player.frame->node().rect()->rect();
+    EXPECT_NEAR(r.width / r.height, 16.0f / 9.0f, 0.01f) << "aspect kept";
+
+    ASSERT_TRUE(harness->press("MoviePlayPause"));
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_EQ(player.playLabel->text, "Play");
+    harness->frames(5);
+    EXPECT_NEAR(player.time(), 1.0, 0.05) << "paused";
+    player.Seek("0.25");
+    EXPECT_NEAR(player.time(), 0.5, 0.05);
+    EXPECT_EQ(player.timeText->text, "0:00 / 0:02");
+    ASSERT_TRUE(harness->press("MoviePlayPause"));
+    harness->frames(3);
+    EXPECT_TRUE(player.sound->isPlaying());
+    EXPECT_NEAR(player.sound->time(), player.time(), 0.1) << "the sound resumes where the picture is";
+
+    ASSERT_TRUE(harness->press("MovieClose"));
+    harness->frames(1);
+    EXPECT_FALSE(FullScreenMovie::isShowing());
+    EXPECT_EQ(Engine::instance().find("MoviePlayer"), nullptr);
+
+    // Uimanager.PlayVideo opens the same player.
+    EXPECT_TRUE(harness->call("Uimanager.PlayVideo", (appFolder() / "wide.mp4").string()));
+    EXPECT_TRUE(FullScreenMovie::isShowing());
+    harness->wait(2.5);
+    EXPECT_FALSE(FullScreenMovie::panel()->isPlaying()) << "stops at the end";
+    EXPECT_FALSE(FullScreenMovie::panel()->sound->isPlaying());
+}
+
+}  // namespace
+}  // namespace qelt::test
