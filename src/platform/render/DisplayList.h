@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/engine/Math.h"
+#include "platform/render/PixelFilter.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture.h"
 
@@ -75,6 +76,9 @@ struct ImageDraw {
     float borderScale = 1;   // layout units per sprite border pixel
     // Sliced: this border (sprite pixels; an SVG's own units) instead of the sprite's, when any side is set.
     SpriteBorder border;
+    // Applied to the picture at its drawn size before it is drawn (not to sliced images). The filters
+    // belong to the graphic that added the item and must outlive the frame's drawing.
+    FilterChain filters;
 };
 
 struct TextStyle {

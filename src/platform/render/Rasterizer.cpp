@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/render/BandPool.h"
+#include "platform/render/FilterStage.h"
 #include "platform/render/SvgCache.h"
 #include "platform/render/TextLayout.h"
 #include "platform/render/TextureNative.h"
@@ -213,6 +214,9 @@ struct Rasterizer::Impl {
     std::unordered_map<std::string, TextEntry> texts;
     std::unordered_map<const uint32_t*, MipEntry> mips;
     std::string textKey;
+    PictureFilters pictureFilters;
+    FilterStage targetStage;
+    std::vector<uint32_t> targetCopy;
     std::shared_ptr<Texture> softSpot = makeSoftSpot();
     std::shared_ptr<Texture> ball = makeBall();
 
@@ -472,6 +476,14 @@ void Rasterizer::Impl::prepareImage(const DrawItem& item, Prepared& p) {
     }
     p.color = d.color;
     p.fill = type == ImageType::Filled && amount < 1;
+
+    if (tex && !d.filters.empty() && type != ImageType::Sliced && sw > 0 && sh > 0) {
+        // The filters see the picture at the size it is drawn, so a look is the same at every target size.
+        int fw = std::clamp(int(std::lround(p.fw * deviceScale)), 1, 4096);
+        int fh = std::clamp(int(std::lround(p.fh * deviceScale)), 1, 4096);
+        tex = pictureFilters.filtered(pool, d.filters, tex, sx, sy, sw, sh, fw, fh, frame);
+        sx = 0, sy = 0, sw = float(fw), sh = float(fh);
+    }
 
     if (tex && type != ImageType::Sliced && !(sprite && sprite->isSvg()) && sw > 0 && sh > 0) {
         float g = deviceScale * std::sqrt((p.fw / sw) * (p.fh / sh));
@@ -970,6 +982,7 @@ void Rasterizer::Impl::endFrame() {
     std::erase_if(tints, [&](const auto& kv) { return frame - kv.second.lastUsed > uint64_t(cacheFrames); });
     std::erase_if(mips, [&](const auto& kv) { return frame - kv.second.lastUsed > uint64_t(cacheFrames); });
     std::erase_if(texts, [&](const auto& kv) { return frame - kv.second.lastUsed > uint64_t(cacheFrames); });
+    pictureFilters.endFrame(frame, cacheFrames);
     SvgCache::shared().endFrame(cacheFrames);
 }
 
@@ -1038,6 +1051,14 @@ void Rasterizer::render(const DisplayList& list, const CameraView& camera, Rende
     impl_->world = true;
     impl_->clearArgb = clear ? std::optional<uint32_t>(premultipliedArgb(camera.clearColor)) : std::nullopt;
     impl_->frameRender(list, target);
+}
+
+void Rasterizer::filterTarget(RenderTarget& target, FilterChain chain) {
+    if (chain.empty()) return;
+    size_t count = size_t(target.width()) * target.height();
+    impl_->targetCopy.assign(target.pixels(), target.pixels() + count);
+    impl_->targetStage.run(impl_->pool, impl_->targetCopy.data(), target.width(), target.height(), chain,
+                           target.pixels());
 }
 
 void Rasterizer::renderScreen(const DisplayList& list, RenderTarget& target, std::optional<Color> clear) {

@@ -32,6 +32,9 @@ class Rasterizer {
     void renderScreen(const DisplayList& list, RenderTarget& target,
                       std::optional<Color> clear = std::nullopt);
 
+    // Runs `chain` over what the target holds now (a camera's whole-frame looks).
+    void filterTarget(RenderTarget& target, FilterChain chain);
+
     // Cached text masks and tinted pictures not used for this many frames are dropped (default 60).
     void setCacheFrames(int frames);
     // Number of cached text masks (for tests of the caches).

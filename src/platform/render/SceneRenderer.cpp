@@ -87,6 +87,8 @@ void SceneRenderer::drawCamera(Camera& camera, RenderTarget& target, bool first)
         rasterizer_.renderScreen(empty, target, Color::black());
     }
     rasterizer_.render(list_, view, target, clear);
+    collectFilters(camera.node(), cameraFilters_);
+    rasterizer_.filterTarget(target, cameraFilters_);
 }
 
 // The cameras in `sorted_` by depth, the first clearing the target (black when there is none).

@@ -2,7 +2,8 @@
 // Turns the active scene into pixels. Each camera, by increasing depth, gets a display list of what it
 // sees (every running Renderable component: camera-space and world-space canvases, particles, lines,
 // sprites, ...) which the Rasterizer draws; the screen then gets the overlay (screen-space canvases)
-// and the immediate-mode GUI on top.
+// and the immediate-mode GUI on top. Picture filters on a camera's node run over the target once that
+// camera has drawn (whole-frame looks).
 //
 // Hosts:
 //   SceneRenderer& r = SceneRenderer::shared();
@@ -19,6 +20,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DisplayList.h"
+#include "platform/render/PixelFilter.h"
 #include "platform/render/Rasterizer.h"
 #include "platform/render/RenderTarget.h"
 #include "platform/render/Renderable.h"
@@ -80,6 +82,7 @@ class SceneRenderer {
     std::vector<Renderable*> renderables_;
     std::vector<Camera*> cameras_;
     std::vector<Camera*> sorted_;
+    std::vector<PixelFilter*> cameraFilters_;
     RenderTarget shot_;
 };
 

@@ -57,6 +57,11 @@ Canvas* Graphic::canvas() const {
 
 void Graphic::populate(UiDrawContext&) {}
 
+FilterChain Graphic::pictureFilters() {
+    collectFilters(node(), filters_);
+    return filters_;
+}
+
 Vec2 Graphic::preferredSize() const {
     Rect r = rect();
     return {r.width, r.height};

@@ -3,6 +3,7 @@
 //   { "type": "Image", "color": "#ff8800", "raycastTarget": false, "material": "glow" }
 // Fields shared by Image, RawImage and Text: "color", "raycastTarget", "material".
 #include <memory>
+#include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
@@ -53,6 +54,13 @@ class Graphic : public Component {
     virtual Vec2 preferredSize() const;
     // Whether it may draw beyond its rect (overflowing text); such graphics are never culled by a mask.
     virtual bool drawsOutsideRect() const { return false; }
+
+  protected:
+    // The picture filters running on this node now, for the item a picture adds.
+    FilterChain pictureFilters();
+
+  private:
+    std::vector<PixelFilter*> filters_;
 };
 
 }  // namespace qelt

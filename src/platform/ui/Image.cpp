@@ -35,6 +35,7 @@ void Image::populate(UiDrawContext& ctx) {
     d.preserveAspect = preserveAspect;
     d.sprite = sprite;
     d.border = spriteBorder;
+    d.filters = pictureFilters();
     d.quad = ctx.quad(r);
     d.layoutSize = {r.width, r.height};
     ctx.list.addImage(d, ctx.key);

@@ -20,6 +20,7 @@ void RawImage::populate(UiDrawContext& ctx) {
     d.texture = texture;
     d.uvRect = uvRect;
     d.color = drawColor();
+    d.filters = pictureFilters();
     ctx.list.addImage(d, ctx.key);
 }
 
