@@ -20,9 +20,9 @@ namespace {
 
 int gThreads = 2;
 
-const char* const kFilters[] = {"FlipEffect",  "GradientEffect",      "ToneEffect",  "JellyFilter",
-                                "WaterFilter", "WaterDeluxeFilter",   "WaveFilter",  "MetalFilter",
-                                "LightningBoltFilter", "GrassFilter", "GhostFilter", "ColorChangeFilter"};
+const char* const kFilters[] = {
+    "FlipEffect", "GradientEffect", "ToneEffect",          "JellyFilter", "WaterFilter", "WaterDeluxeFilter",
+    "WaveFilter", "MetalFilter",    "LightningBoltFilter", "GrassFilter", "GhostFilter", "ColorChangeFilter"};
 
 struct Picture {
     std::shared_ptr<Texture> photo = Texture::create(720, 1280);
@@ -33,7 +33,8 @@ struct Picture {
             for (int y = 0; y < 1280; ++y)
                 for (int x = 0; x < 720; ++x)
                     photo->argb()[y * 720 + x] =
-                        file->argb()[size_t(y * file->height() / 1280) * file->width() + x * file->width() / 720];
+                        file->argb()[size_t(y * file->height() / 1280) * file->width() +
+                                     x * file->width() / 720];
         }
     }
 };

@@ -17,9 +17,9 @@ class EffectManager : public Component {
   public:
     // The fourteen components on MainObj, in the order every operation switches them.
     static constexpr std::array<std::string_view, 14> kSwitchOrder{
-        "SpeakerPulse", "FlipEffect",        "GradientEffect",      "ZoomBeat",    "ToneEffect",
-        "JellyFilter",  "WaterFilter",       "WaterDeluxeFilter",   "WaveFilter",  "MetalFilter",
-        "LightningBoltFilter", "GrassFilter", "GhostFilter",        "ColorChangeFilter"};
+        "SpeakerPulse",        "FlipEffect",  "GradientEffect",    "ZoomBeat",         "ToneEffect",
+        "JellyFilter",         "WaterFilter", "WaterDeluxeFilter", "WaveFilter",       "MetalFilter",
+        "LightningBoltFilter", "GrassFilter", "GhostFilter",       "ColorChangeFilter"};
 
     Ref<Node> MainObj;  // the main picture object
 

@@ -55,7 +55,8 @@ class FilterSwitch : public EditorApp {
         return out;
     }
     void setAll(bool enabled) {
-        for (std::string_view type : EffectManager::kSwitchOrder) picture().getComponent(type)->setEnabled(enabled);
+        for (std::string_view type : EffectManager::kSwitchOrder)
+            picture().getComponent(type)->setEnabled(enabled);
     }
     void choose(const Filter& f, const std::string& cl = "chip") {
         Log::clear();

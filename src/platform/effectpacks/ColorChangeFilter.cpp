@@ -17,13 +17,14 @@ QELT_COMPONENT(ColorChangeFilter, t) {
 void ColorChangeFilter::beginPass(int width, int height) {
     // Rotation about the grey axis that keeps Rec. 709 luminance, then a saturation scale.
     const float lr = 0.213f, lg = 0.715f, lb = 0.072f, s = saturation;
-    const float sat[9] = {lr + (1 - lr) * s, lg - lg * s,       lb - lb * s,       lr - lr * s, lg + (1 - lg) * s,
-                          lb - lb * s,       lr - lr * s,       lg - lg * s,       lb + (1 - lb) * s};
+    const float sat[9] = {lr + (1 - lr) * s, lg - lg * s, lb - lb * s, lr - lr * s,      lg + (1 - lg) * s,
+                          lb - lb * s,       lr - lr * s, lg - lg * s, lb + (1 - lb) * s};
     for (int i = 0; i < 256; ++i) {
         float a = 2 * kPi * i / 256.0f, c = std::cos(a), n = std::sin(a);
-        const float hue[9] = {lr + c * (1 - lr) - n * lr,   lg - c * lg - n * lg,       lb - c * lb + n * (1 - lb),
-                              lr - c * lr + n * 0.143f,     lg + c * (1 - lg) + n * 0.140f, lb - c * lb - n * 0.283f,
-                              lr - c * lr - n * (1 - lr),   lg - c * lg + n * lg,       lb + c * (1 - lb) + n * lb};
+        const float hue[9] = {
+            lr + c * (1 - lr) - n * lr, lg - c * lg - n * lg,           lb - c * lb + n * (1 - lb),
+            lr - c * lr + n * 0.143f,   lg + c * (1 - lg) + n * 0.140f, lb - c * lb - n * 0.283f,
+            lr - c * lr - n * (1 - lr), lg - c * lg + n * lg,           lb + c * (1 - lb) + n * lb};
         for (int r = 0; r < 3; ++r)
             for (int k = 0; k < 3; ++k) {
                 float v = 0;
@@ -48,7 +49,8 @@ void ColorChangeFilter::filterRows(const FilterPass& pass, int y0, int y1) const
         for (int x = 0; x < w; ++x, turn += uint32_t(stepX_)) {
             const std::array<int, 9>& m = turns_[(turn >> 16) & 255];
             uint32_t p = src[x];
-            int a = int(pixel::alpha(p)), r = int(pixel::red(p)), g = int(pixel::green(p)), b = int(pixel::blue(p));
+            int a = int(pixel::alpha(p)), r = int(pixel::red(p)), g = int(pixel::green(p)),
+                b = int(pixel::blue(p));
             int nr = pixel::clampInt((m[0] * r + m[1] * g + m[2] * b) >> 8, 0, a);
             int ng = pixel::clampInt((m[3] * r + m[4] * g + m[5] * b) >> 8, 0, a);
             int nb = pixel::clampInt((m[6] * r + m[7] * g + m[8] * b) >> 8, 0, a);

@@ -21,7 +21,7 @@ class ColorChangeFilter : public PictureEffect {
   private:
     // Hue-turn-and-saturate matrices (x 256) for 256 angles.
     std::array<std::array<int, 9>, 256> turns_{};
-    uint32_t phase_ = 0;   // 16.16 turn index at the top-left pixel
+    uint32_t phase_ = 0;  // 16.16 turn index at the top-left pixel
     int32_t stepX_ = 0, stepY_ = 0;
 };
 

@@ -49,7 +49,8 @@ void GhostFilter::filterRows(const FilterPass& pass, int y0, int y1) const {
         const uint32_t rowShade = rowShade_[y];
         for (int x = 0; x < w; ++x) {
             uint32_t p = row[x];
-            uint32_t e1 = row1[pixel::clampInt(x + dx1_, 0, w - 1)], e2 = row2[pixel::clampInt(x + dx2_, 0, w - 1)];
+            uint32_t e1 = row1[pixel::clampInt(x + dx1_, 0, w - 1)],
+                     e2 = row2[pixel::clampInt(x + dx2_, 0, w - 1)];
             // The weights add up to 256, so no channel of the sum carries into the next.
             uint32_t c = pixel::scale(p, w0_) + pixel::scale(e1, w1_) + pixel::scale(e2, w2_);
             uint32_t a = pixel::alpha(c), l = pixel::luma(c);
@@ -58,7 +59,8 @@ void GhostFilter::filterRows(const FilterPass& pass, int y0, int y1) const {
             uint32_t r = ((l * 150 + pixel::red(c) * 60) >> 8) + (a * 18 >> 8);
             uint32_t g = ((l * 170 + pixel::green(c) * 60) >> 8) + (a * 26 >> 8);
             uint32_t b = ((l * 190 + pixel::blue(c) * 60) >> 8) + (a * 40 >> 8);
-            r = std::min(a, (r * shade) >> 8), g = std::min(a, (g * shade) >> 8), b = std::min(a, (b * shade) >> 8);
+            r = std::min(a, (r * shade) >> 8), g = std::min(a, (g * shade) >> 8),
+            b = std::min(a, (b * shade) >> 8);
             dst[x] = pixel::pack(a, r, g, b);
         }
     }

@@ -19,7 +19,7 @@ class GhostFilter : public PictureEffect {
 
   private:
     int dx1_ = 0, dy1_ = 0, dx2_ = 0, dy2_ = 0;
-    uint32_t w0_ = 256, w1_ = 0, w2_ = 0;  // weights x 256 of the picture and its two copies
+    uint32_t w0_ = 256, w1_ = 0, w2_ = 0;        // weights x 256 of the picture and its two copies
     std::vector<uint16_t> rowShade_, colShade_;  // vignette x 256 (with the flicker folded into rows)
 };
 

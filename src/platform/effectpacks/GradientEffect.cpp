@@ -26,8 +26,9 @@ void GradientEffect::beginPass(int width, int height) {
         u = u * u * (3 - 2 * u);  // smooth through each stop
         Color c{lerp(stops[k].r, stops[k + 1].r, u), lerp(stops[k].g, stops[k + 1].g, u),
                 lerp(stops[k].b, stops[k + 1].b, u), 1};
-        ramp_[i] = pixel::pack(255, uint32_t(std::lround(clamp01(c.r) * 255)),
-                               uint32_t(std::lround(clamp01(c.g) * 255)), uint32_t(std::lround(clamp01(c.b) * 255)));
+        ramp_[i] =
+            pixel::pack(255, uint32_t(std::lround(clamp01(c.r) * 255)),
+                        uint32_t(std::lround(clamp01(c.g) * 255)), uint32_t(std::lround(clamp01(c.b) * 255)));
     }
     double t = clock();
     float a = (angle + float(std::fmod(t * turnSpeed, 360.0))) * kDegToRad;

@@ -16,10 +16,10 @@ class GradientEffect : public PictureEffect {
     Color color1{1.0f, 0.18f, 0.53f, 1};
     Color color2{1.0f, 0.69f, 0.0f, 1};
     Color color3{0.0f, 0.78f, 1.0f, 1};
-    float angle = 35;        // degrees, direction the colours change along
-    float turnSpeed = 10;    // degrees per second
-    float drift = 0.07f;     // gradient lengths per second
-    float intensity = 0.75f; // 0..1
+    float angle = 35;         // degrees, direction the colours change along
+    float turnSpeed = 10;     // degrees per second
+    float drift = 0.07f;      // gradient lengths per second
+    float intensity = 0.75f;  // 0..1
 
     void beginPass(int width, int height) override;
     void filterRows(const FilterPass& pass, int y0, int y1) const override;

@@ -35,7 +35,8 @@ void GrassFilter::plant(int width, int h) {
     struct Row {
         float spacing, minH, maxH, halfWidth, shade;
     };
-    const Row rows[2] = {{side / 60, 0.45f, 0.8f, side / 150, 0.62f}, {side / 40, 0.55f, 1.0f, side / 105, 1.0f}};
+    const Row rows[2] = {{side / 60, 0.45f, 0.8f, side / 150, 0.62f},
+                         {side / 40, 0.55f, 1.0f, side / 105, 1.0f}};
     uint32_t seed = 1;
     for (const Row& r : rows) {
         int count = int(std::ceil(width / r.spacing)) + 2;
@@ -85,17 +86,21 @@ void GrassFilter::filterRows(const FilterPass& pass, int y0, int y1) const {
             continue;
         }
         // The ground darkens under the blades.
-        uint32_t shade = uint32_t(std::lround((0.45f + 0.55f * std::min(1.0f, up / float(grassRows_))) * 256));
-        for (int x = 0; x < w; ++x) dst[x] = (pixel::scale(src[x], shade) & 0x00ffffffu) | (src[x] & 0xff000000u);
+        uint32_t shade =
+            uint32_t(std::lround((0.45f + 0.55f * std::min(1.0f, up / float(grassRows_))) * 256));
+        for (int x = 0; x < w; ++x)
+            dst[x] = (pixel::scale(src[x], shade) & 0x00ffffffu) | (src[x] & 0xff000000u);
         for (const Blade& b : blades_) {
             if (up >= b.height) continue;
             float f = up / b.height;
             float cx = b.x + b.sway * f * f;
             float half = b.halfWidth * (1 - f) + 0.35f;
-            int x0 = std::max(0, int(std::floor(cx - half - 0.5f))), x1 = std::min(w - 1, int(std::ceil(cx + half + 0.5f)));
+            int x0 = std::max(0, int(std::floor(cx - half - 0.5f))),
+                x1 = std::min(w - 1, int(std::ceil(cx + half + 0.5f)));
             if (x0 > x1) continue;
-            uint32_t colour = pixel::pack(255, uint32_t(lerp(b.base[0], b.tip[0], f)), uint32_t(lerp(b.base[1], b.tip[1], f)),
-                                          uint32_t(lerp(b.base[2], b.tip[2], f)));
+            uint32_t colour =
+                pixel::pack(255, uint32_t(lerp(b.base[0], b.tip[0], f)),
+                            uint32_t(lerp(b.base[1], b.tip[1], f)), uint32_t(lerp(b.base[2], b.tip[2], f)));
             for (int x = x0; x <= x1; ++x) {
                 float cover = std::min(1.0f, half + 0.5f - std::fabs(float(x) + 0.5f - cx));
                 if (cover <= 0) continue;

@@ -40,7 +40,8 @@ void JellyFilter::beginPass(int width, int height) {
     }
     for (int x = 0; x < width; ++x) {
         float u = x / w;
-        colDy_[x] = int32_t(std::lround(0.35f * a * h * std::sin(2 * kPi * u * 1.5f - ph * 1.3f) * pixel::kFixed));
+        colDy_[x] =
+            int32_t(std::lround(0.35f * a * h * std::sin(2 * kPi * u * 1.5f - ph * 1.3f) * pixel::kFixed));
     }
 }
 

@@ -11,8 +11,8 @@ namespace qelt {
 
 class JellyFilter : public PictureEffect {
   public:
-    float wobble = 0.07f;     // squash and stretch, fraction of the size
-    float frequency = 1.4f;   // wobbles per second
+    float wobble = 0.07f;    // squash and stretch, fraction of the size
+    float frequency = 1.4f;  // wobbles per second
 
     void beginPass(int width, int height) override;
     void filterRows(const FilterPass& pass, int y0, int y1) const override;

@@ -54,7 +54,8 @@ struct Rng {
 };
 
 // A jagged path from (x0, y0) to (x1, y1) by repeated midpoint displacement.
-void jag(std::vector<float>& pts, Rng& rng, float x0, float y0, float x1, float y1, float roughness, int depth) {
+void jag(std::vector<float>& pts, Rng& rng, float x0, float y0, float x1, float y1, float roughness,
+         int depth) {
     if (depth == 0) {
         pts.push_back(x1);
         pts.push_back(y1);
@@ -72,7 +73,8 @@ void strokeBolt(cairo_t* cr, const std::vector<float>& pts, float side, float we
     cairo_move_to(cr, pts[0], pts[1]);
     for (size_t i = 2; i + 1 < pts.size(); i += 2) cairo_line_to(cr, pts[i], pts[i + 1]);
     // Wide faint strokes for the glow, then the white-hot core.
-    static constexpr float kLayers[4][2] = {{0.07f, 0.07f}, {0.032f, 0.16f}, {0.012f, 0.45f}, {0.0045f, 1.0f}};
+    static constexpr float kLayers[4][2] = {
+        {0.07f, 0.07f}, {0.032f, 0.16f}, {0.012f, 0.45f}, {0.0045f, 1.0f}};
     for (const auto& layer : kLayers) {
         cairo_set_line_width(cr, std::max(1.0f, layer[0] * side * weight));
         cairo_set_source_rgba(cr, 0, 0, 0, layer[1]);
@@ -104,7 +106,8 @@ void LightningBoltFilter::beginPass(int width, int height) {
         cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        float x0 = rng.between(0.2f, 0.8f) * w, x1 = rng.between(0.15f, 0.85f) * w, y1 = rng.between(0.55f, 0.85f) * h;
+        float x0 = rng.between(0.2f, 0.8f) * w, x1 = rng.between(0.15f, 0.85f) * w,
+              y1 = rng.between(0.55f, 0.85f) * h;
         m.points.clear();
         m.points.push_back(x0);
         m.points.push_back(0);
@@ -142,7 +145,8 @@ void LightningBoltFilter::filterRows(const FilterPass& pass, int y0, int y1) con
     const uint8_t* maskData = mask_->data();
     const int maskStride = mask_->stride;
     // Storm grade: dark and cold, lifted towards the plain picture while the flash lasts.
-    const uint32_t kr = 120 + (flash_ * 150 >> 8), kg = 135 + (flash_ * 140 >> 8), kb = 175 + (flash_ * 110 >> 8);
+    const uint32_t kr = 120 + (flash_ * 150 >> 8), kg = 135 + (flash_ * 140 >> 8),
+                   kb = 175 + (flash_ * 110 >> 8);
     for (int y = y0; y < y1; ++y) {
         const uint32_t* src = pass.src + size_t(y) * w;
         const uint8_t* mask = maskData + size_t(y) * maskStride;
@@ -152,8 +156,8 @@ void LightningBoltFilter::filterRows(const FilterPass& pass, int y0, int y1) con
             uint32_t r = std::min(a, pixel::red(p) * kr >> 8), g = std::min(a, pixel::green(p) * kg >> 8);
             uint32_t b = std::min(a, (pixel::blue(p) * kb >> 8) + (a * 10 >> 8));
             uint32_t bolt = (uint32_t(mask[x]) * glow_) >> 8;
-            dst[x] = bolt ? pixel::addLight(pixel::pack(a, r, g, b), colour_[0] * bolt >> 8, colour_[1] * bolt >> 8,
-                                            colour_[2] * bolt >> 8)
+            dst[x] = bolt ? pixel::addLight(pixel::pack(a, r, g, b), colour_[0] * bolt >> 8,
+                                            colour_[1] * bolt >> 8, colour_[2] * bolt >> 8)
                           : pixel::pack(a, r, g, b);
         }
     }

@@ -45,13 +45,15 @@ void MetalFilter::filterRows(const FilterPass& pass, int y0, int y1) const {
             uint32_t p = row[x], a = pixel::alpha(p);
             int l = int(pixel::luma(p));
             // Light from the upper left: the difference across the diagonal raises or sinks the surface.
-            int e = int(pixel::luma(above[std::max(0, x - k)])) - int(pixel::luma(below[std::min(w - 1, x + k)]));
+            int e =
+                int(pixel::luma(above[std::max(0, x - k)])) - int(pixel::luma(below[std::min(w - 1, x + k)]));
             int m = chrome_[pixel::clampInt(l + ((e * relief_) >> 8) + 128, 0, 511)];
             int s = sweep_[x + y];
             uint32_t r = uint32_t(std::min(255, (m * 228 >> 8) + s));
             uint32_t g = uint32_t(std::min(255, (m * 240 >> 8) + s));
             uint32_t b = uint32_t(std::min(255, m + s));
-            dst[x] = a == 255 ? pixel::pack(255, r, g, b) : pixel::scale(pixel::pack(255, r, g, b), a + (a >> 7));
+            dst[x] =
+                a == 255 ? pixel::pack(255, r, g, b) : pixel::scale(pixel::pack(255, r, g, b), a + (a >> 7));
         }
     }
 }

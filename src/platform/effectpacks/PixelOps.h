@@ -47,7 +47,8 @@ inline uint32_t scale(uint32_t p, uint32_t k) {
 // Channel-wise sum, each colour channel held at or below the (raised) alpha so the pixel stays valid.
 inline uint32_t addLight(uint32_t p, uint32_t r, uint32_t g, uint32_t b) {
     uint32_t a = alpha(p);
-    uint32_t nr = std::min(255u, red(p) + r), ng = std::min(255u, green(p) + g), nb = std::min(255u, blue(p) + b);
+    uint32_t nr = std::min(255u, red(p) + r), ng = std::min(255u, green(p) + g),
+             nb = std::min(255u, blue(p) + b);
     a = std::max({a, nr, ng, nb});
     return pack(a, nr, ng, nb);
 }
@@ -58,7 +59,8 @@ inline uint32_t bilinear(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_
     constexpr uint32_t m = 0x00ff00ffu;
     // The weights add up to 256, so each 16-bit lane holds at most 255 x 256.
     uint32_t rb = ((a & m) * w00 + (b & m) * w10 + (c & m) * w01 + (d & m) * w11) >> 8;
-    uint32_t ag = (((a >> 8) & m) * w00 + ((b >> 8) & m) * w10 + ((c >> 8) & m) * w01 + ((d >> 8) & m) * w11) >> 8;
+    uint32_t ag =
+        (((a >> 8) & m) * w00 + ((b >> 8) & m) * w10 + ((c >> 8) & m) * w01 + ((d >> 8) & m) * w11) >> 8;
     return (rb & m) | ((ag & m) << 8);
 }
 

@@ -30,7 +30,8 @@ void SpeakerPulse::onFrame() {
     float bass = *std::max_element(bins_, bins_ + 4);
     float target = std::min(maxScale - 1, bass * sensitivity * EffectTuning::beatGain());
     // Up at once with the beat, down smoothly after it.
-    pulse_ = target > pulse_ ? target : pulse_ + (target - pulse_) * std::min(1.0f, release * Time::deltaTime());
+    pulse_ =
+        target > pulse_ ? target : pulse_ + (target - pulse_) * std::min(1.0f, release * Time::deltaTime());
     for (size_t i = 0; i < targets.size() && i < rest_.size(); ++i)
         if (targets[i]) targets[i]->transform().setLocalScale(rest_[i] * (1 + pulse_));
 }

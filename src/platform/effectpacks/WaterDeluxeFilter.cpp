@@ -41,8 +41,9 @@ void WaterDeluxeFilter::beginPass(int width, int height) {
         rowLight_[y] = uint16_t(std::lround((1.12f - 0.3f * v) * 256));
     }
     const double t = clock();
-    static constexpr float kPaths[kDrops][5] = {
-        {0.30f, 0.28f, 0.11f, 0.07f, 1.9f}, {0.70f, 0.52f, 0.08f, 0.13f, 2.3f}, {0.42f, 0.80f, 0.14f, 0.09f, 1.6f}};
+    static constexpr float kPaths[kDrops][5] = {{0.30f, 0.28f, 0.11f, 0.07f, 1.9f},
+                                                {0.70f, 0.52f, 0.08f, 0.13f, 2.3f},
+                                                {0.42f, 0.80f, 0.14f, 0.09f, 1.6f}};
     for (int i = 0; i < kDrops; ++i) {
         const float* p = kPaths[i];
         float a = float(std::fmod(t * (0.13 + 0.05 * i), 2 * kPi));
@@ -62,7 +63,7 @@ void WaterDeluxeFilter::filterRows(const FilterPass& pass, int y0, int y1) const
         const uint32_t sky = rowLight_[y];
         for (int x = 0; x < w; x += 2) {
             // The rings are many pixels wide: one field value serves a pair of pixels.
-            float ox = 0, oy = 0, light = 0;
+            float ox = 0, oy = 0, light = -1;
             for (const Drop& d : drops_) {
                 float dx = float(x) + 0.5f - d.x, dy = float(y) - d.y;
                 int i = std::min(last, int(int64_t(dx * dx + dy * dy) >> shift_));
@@ -71,11 +72,12 @@ void WaterDeluxeFilter::filterRows(const FilterPass& pass, int y0, int y1) const
                 float wave = r.ds * d.c - r.dc * d.s;
                 ox += dx * wave;
                 oy += dy * wave;
-                light += r.lc * d.c + r.ls * d.s;
+                light = std::max(light, r.lc * d.c + r.ls * d.s);
             }
             const int fx = x * pixel::kFixed + int(ox * amp), fy = y * pixel::kFixed + int(oy * amp);
-            float crest = std::max(0.0f, light - 0.35f);
-            uint32_t lift = uint32_t(std::min(255.0f, crest * crest * lightGain_ * 4));
+            // The crest of the nearest strong ring catches the sun: thin bright arcs round each drop.
+            float crest = std::max(0.0f, light - 0.45f);
+            uint32_t lift = uint32_t(std::min(200.0f, crest * crest * lightGain_ * 6));
             for (int k = 0; k < 2 && x + k < w; ++k) {
                 uint32_t p = pixel::sample(pass.src, w, h, fx + k * pixel::kFixed, fy);
                 uint32_t a = pixel::alpha(p);
@@ -83,7 +85,8 @@ void WaterDeluxeFilter::filterRows(const FilterPass& pass, int y0, int y1) const
                 uint32_t g = std::min(a, (pixel::green(p) * sky * 226) >> 16);
                 uint32_t b = std::min(a, (pixel::blue(p) * sky * 240) >> 16);
                 uint32_t deep = (a * 18) >> 8;
-                dst[x + k] = pixel::addLight(pixel::pack(a, r, g, b), lift * 3 / 4, lift + deep / 2, lift + deep);
+                dst[x + k] =
+                    pixel::addLight(pixel::pack(a, r, g, b), lift * 3 / 4, lift + deep / 2, lift + deep);
             }
         }
     }

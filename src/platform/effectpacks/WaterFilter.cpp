@@ -58,10 +58,10 @@ void WaterFilter::filterRows(const FilterPass& pass, int y0, int y1) const {
             int s = x + y, d = x - y + h;
             uint32_t p = pixel::sample(pass.src, w, h, x * pixel::kFixed + dx + sumDx_[s],
                                        fy + colDy_[x] + diffDy_[d]);
-            // Where the three wave crests meet the light gathers: a bright, thin net.
-            int32_t wave = rowLight + sumLight_[s] + diffLight_[d];  // -384..384
-            int32_t glow = std::max(0, wave - 230);
-            uint32_t lift = uint32_t((glow * glow * causticGain_) >> 14);
+            // The light gathers along the lines where the three waves cancel: a thin, wavy net.
+            int32_t wave = std::abs(rowLight + sumLight_[s] + diffLight_[d]);  // 0..384
+            int32_t glow = std::max(0, 30 - wave);
+            uint32_t lift = uint32_t((glow * glow * causticGain_) >> 10);
             uint32_t a = pixel::alpha(p);
             uint32_t r = (pixel::red(p) * 212) >> 8, g = (pixel::green(p) * 240) >> 8, b = pixel::blue(p);
             uint32_t tint = (a * 14) >> 8;

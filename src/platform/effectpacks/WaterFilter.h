@@ -1,7 +1,7 @@
 #pragma once
 // Water over the picture: the picture seen through a rippling surface (refraction along three crossing
 // wave trains), a net of bright caustic lines drifting over it and a cool water tint.
-//   { "type": "WaterFilter", "refraction": 0.012, "wavelength": 0.16, "caustics": 0.5, "speed": 1 }
+//   { "type": "WaterFilter", "refraction": 0.012, "wavelength": 0.16, "caustics": 0.4, "speed": 1 }
 #include <cstdint>
 #include <vector>
 
@@ -13,7 +13,7 @@ class WaterFilter : public PictureEffect {
   public:
     float refraction = 0.012f;  // displacement, of the shorter side
     float wavelength = 0.16f;   // of the shorter side
-    float caustics = 0.5f;      // 0..1 brightness of the caustic net
+    float caustics = 0.4f;      // 0..1 brightness of the caustic net
 
     void beginPass(int width, int height) override;
     void filterRows(const FilterPass& pass, int y0, int y1) const override;

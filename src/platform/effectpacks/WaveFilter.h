@@ -1,7 +1,7 @@
 #pragma once
 // Waves: rows of the picture sway sideways in two travelling sine waves and columns ripple up and down,
 // like a flag in the air. Slightly zoomed so the edges never come into view.
-//   { "type": "WaveFilter", "amplitude": 0.02, "wavelength": 0.3, "frequency": 0.7, "speed": 1 }
+//   { "type": "WaveFilter", "amplitude": 0.03, "wavelength": 0.3, "frequency": 0.7, "speed": 1 }
 #include <cstdint>
 #include <vector>
 
@@ -11,7 +11,7 @@ namespace qelt {
 
 class WaveFilter : public PictureEffect {
   public:
-    float amplitude = 0.02f;  // of the picture's shorter side
+    float amplitude = 0.03f;  // of the picture's shorter side
     float wavelength = 0.3f;  // of its height
     float frequency = 0.7f;   // waves per second
 

@@ -79,7 +79,8 @@ std::shared_ptr<Texture> PictureFilters::filtered(BandPool& pool, FilterChain ch
 }
 
 void PictureFilters::endFrame(uint64_t frame, int keepFrames) {
-    std::erase_if(entries_, [&](const auto& kv) { return frame - kv.second.lastUsed > uint64_t(keepFrames); });
+    std::erase_if(entries_,
+                  [&](const auto& kv) { return frame - kv.second.lastUsed > uint64_t(keepFrames); });
 }
 
 }  // namespace qelt

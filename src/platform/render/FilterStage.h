@@ -34,9 +34,9 @@ class PictureFilters {
     // `source`'s rect (sx, sy, sw, sh: pixels, top-down) drawn at width x height and put through
     // `chain`; the texture is the filter's own and is overwritten by the next call for the same chain
     // and size. `frame` marks the entry as used.
-    std::shared_ptr<Texture> filtered(BandPool& pool, FilterChain chain, const std::shared_ptr<Texture>& source,
-                                      float sx, float sy, float sw, float sh, int width, int height,
-                                      uint64_t frame);
+    std::shared_ptr<Texture> filtered(BandPool& pool, FilterChain chain,
+                                      const std::shared_ptr<Texture>& source, float sx, float sy, float sw,
+                                      float sh, int width, int height, uint64_t frame);
     // Forgets pictures not filtered for more than `keepFrames` frames.
     void endFrame(uint64_t frame, int keepFrames);
     size_t size() const { return entries_.size(); }
