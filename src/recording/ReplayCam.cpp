@@ -98,7 +98,8 @@ Routine ReplayCam::firstFrame() {
     own->bypassListenerEffects = false;
     microphoneSource = own;
     // Nothing here starts the microphone, so in normal use this wait never ends.
-    co_await Until([] { return Microphone::capturePosition() > 0; });
+    Until capturing([] { return Microphone::capturePosition() > 0; });
+    co_await capturing;
     microphoneSource->play();
     microphoneSource = ButtonController::Instance->music.get();
 }

@@ -15,6 +15,7 @@
 #include "platform/engine/Log.h"
 #include "platform/gallery/GalleryPicker.h"
 #include "platform/media/FullScreenMovie.h"
+#include "platform/media/Mp4Recorder.h"
 #include "platform/render/Texture.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
@@ -71,6 +72,8 @@ void Uimanager::onEnable() {
         Log::info("DONE");
     }
     VideoStoragePath = folder;
+    for (const std::string& path : Mp4Recorder::removeAbandonedFiles(folder))
+        Log::info("removed an unfinished recording left by a stopped run: " + path);
 }
 
 void Uimanager::onStart() {
@@ -104,7 +107,8 @@ void Uimanager::OnMusic_btn() {
 Routine Uimanager::LoadSong(std::string Url) {
     auto request = MediaRequest::audioClip("file:///" + Url, AudioType::MPEG, false);
     request->send();
-    co_await Until([request] { return request->isDone(); });
+    Until loaded([request] { return request->isDone(); });
+    co_await loaded;
     MainAudioSource->setClip(request->clip());
     DownloadedClip = MainAudioSource->getClip();
     music_Panel->node().setActive(false);

@@ -42,7 +42,14 @@ TEST(Script, MalformedLinesAreRefusedBeforeAnythingRuns) {
     const Case cases[] = {{"wait soon\n", "script line 1: expected a number"},
                           {"frames 1\ncall Uimanager\n", "script line 2: expected TYPE.OPERATION"},
                           {"key escape\n", "only \"key back\""},
-                          {"press\n", "missing its argument"}};
+                          {"press\n", "missing its argument"},
+                          // Numbers a whole-frame count cannot hold are refused, not run as 0 frames.
+                          {"frames 1\nwait 1e300\n", "script line 2: seconds out of range"},
+                          {"wait -1\n", "script line 1: seconds out of range"},
+                          {"wait inf\n", "script line 1: seconds out of range"},
+                          {"wait nan\n", "script line 1: seconds out of range"},
+                          {"frames 3000000000\n", "script line 1: expected a whole number of frames"},
+                          {"frames 2.5\n", "script line 1: expected a whole number of frames"}};
     for (auto& c : cases) {
         std::string error;
         EXPECT_FALSE(checkScript(c.script, error));

@@ -29,8 +29,14 @@ class Stepper : public Component {
         note("end");
     }
     Routine WaitFlag() {
-        co_await Until([this] { return flag; });
+        Until raised([this] { return flag; });
+        co_await raised;
         note("flag");
+    }
+    Routine WaitShared(std::shared_ptr<bool> ready) {
+        Until set([ready] { return *ready; });
+        co_await set;
+        note("shared");
     }
     Routine Broken() {
         co_await NextFrame();
@@ -99,6 +105,26 @@ TEST_F(Routines, UntilResumesOnTheFrameThePredicateHolds) {
     s->flag = true;
     frames(1);
     EXPECT_EQ(withoutLate(), (std::vector<std::string>{"flag@4"}));
+}
+
+// A temporary awaitable that owns something would be destroyed twice by g++ 12; only named ones
+// (or trivially destructible temporaries like Seconds) can be awaited.
+template <class A>
+concept AwaitableInPlace = requires(Routine::promise_type p, A a) {
+    p.await_transform(std::move(a));
+};
+static_assert(!AwaitableInPlace<Until>);
+static_assert(AwaitableInPlace<Seconds> && AwaitableInPlace<NextFrame> && AwaitableInPlace<EndOfFrame>);
+
+TEST_F(Routines, AnAwaitedPredicateReleasesWhatItCapturesOnce) {
+    auto ready = std::make_shared<bool>(false);
+    s->startRoutine("WaitShared", s->WaitShared(ready));
+    frames(2);
+    EXPECT_GT(ready.use_count(), 1);
+    *ready = true;
+    frames(1);
+    EXPECT_EQ(withoutLate(), (std::vector<std::string>{"shared@3"}));
+    EXPECT_EQ(ready.use_count(), 1);  // no copy left behind, and none released twice
 }
 
 TEST_F(Routines, DeactivationEndsTheRoutinesOfThatNode) {

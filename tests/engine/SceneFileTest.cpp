@@ -91,11 +91,33 @@ TEST_F(SceneFiles, FaultsNameTheFileAndJsonPath) {
          "broken.json: objects[0].components[0].count: expected a number"},
         {R"({ "scene": "Broken", "objects": [ { "name": "A", "colour": 1 } ] })",
          "broken.json: objects[0]: unknown key \"colour\""},
+        // Values of the wrong JSON kind anywhere: a fault at their path, never a library exception.
+        {R"({ "scene": "Broken", "objects": [ { "name": "A", "tag": 5 } ] })",
+         "broken.json: objects[0].tag: expected a text"},
+        {R"({ "scene": "Broken", "objects": [ { "children": [ { "name": [] } ] } ] })",
+         "broken.json: objects[0].children[0].name: expected a text"},
+        {R"({ "scene": "Broken", "objects": [ { "rect": { "anchors": ["a", "b", "c", "d"] } } ] })",
+         "broken.json: objects[0]: a value of the wrong kind"},
+        {R"({ "scene": "Broken", "objects": [ { "template": "ui/list" } ] })",
+         "list.json: expected an object"},
+        {R"({ "scene": 5, "objects": [] })", "broken.json: scene: expected a text"},
+        {R"({ "scene": "Broken", "objects": [ )", "broken.json: not valid JSON"},
     };
+    write("templates/ui/list.json", "[1, 2]");
     for (auto& c : cases) {
         std::string error = loadError(c.text);
         EXPECT_NE(error.find(c.expected), std::string::npos) << "got: " << error;
     }
+    // A file that cannot say which scene it is may be the one asked for: its fault is named too.
+    write("splash.json", R"({ "scene": "Splash", "objects": [ )");
+    std::string error;
+    try {
+        Engine::instance().loadSceneNow("Splash");
+    } catch (const SceneError& e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find("no scene named \"Splash\""), std::string::npos) << error;
+    EXPECT_NE(error.find("splash.json: not valid JSON"), std::string::npos) << error;
 }
 
 TEST_F(SceneFiles, ABrokenFileStartsNothing) {
@@ -103,6 +125,25 @@ TEST_F(SceneFiles, ABrokenFileStartsNothing) {
         { "components": [ { "type": "Probe", "other": "#ghost" } ] } ] })");
     Engine::instance().step(1 / 30.f);
     EXPECT_TRUE(journal().empty());
+}
+
+TEST_F(SceneFiles, ABrokenSceneLeavesTheRunningOneAsItWas) {
+    write("main.json", R"({ "scene": "Main", "objects": [ { "id": "a", "components": [
+        { "type": "Probe", "label": "main" } ] } ] })");
+    Scene& main = Engine::instance().loadSceneNow("Main");
+    EXPECT_NE(loadError(R"({ "scene": "Broken", "objects": [ { "components": [ { "type": "Probe" } ] },
+        { "components": [ { "type": "Probe", "other": "#ghost" } ] } ] })"),
+              "");
+    EXPECT_EQ(Engine::instance().activeScene(), &main);
+    // Inside the frame loop too: the fault is kept for the host, and the old scene goes on.
+    Engine::instance().loadScene("Broken");
+    Engine::instance().step(1 / 30.f);
+    EXPECT_NE(Engine::instance().sceneError().find("broken.json: objects[1].components[0].other"),
+              std::string::npos);
+    clearJournal();
+    Engine::instance().step(1 / 30.f);
+    EXPECT_EQ(Engine::instance().activeScene(), &main);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"main.frame", "main.late"}));
 }
 
 TEST_F(SceneFiles, LoadOfFiveThousandObjectsBuildsThemAll) {

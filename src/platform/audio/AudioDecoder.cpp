@@ -3,7 +3,6 @@
 #include "platform/audio/FfmpegLog.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -14,6 +13,8 @@ extern "C" {
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
+
+#include "platform/engine/FileKind.h"
 
 namespace qelt {
 namespace {
@@ -131,16 +132,9 @@ AudioDecoder::~AudioDecoder() = default;
 
 bool AudioDecoder::open() {
     routeFfmpegLog();
-    std::error_code ec;
-    auto status = std::filesystem::status(path_, ec);
-    if (ec || !std::filesystem::exists(status)) {
-        error_ = "no such file";
-        return false;
-    }
-    if (std::filesystem::is_directory(status)) {
-        error_ = "a folder, not an audio file";
-        return false;
-    }
+    // Only a regular file is a song: opening a fifo or a device would wait for it forever.
+    error_ = notARegularFile(path_);
+    if (!error_.empty()) return false;
     // The "file:" prefix makes FFmpeg take the rest as a plain path: no protocol guess from a colon,
     // no escapes.
     std::string url = "file:" + path_;

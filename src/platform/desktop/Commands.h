@@ -9,10 +9,12 @@ class App;
 
 namespace qelt {
 
-// Exit statuses shared by the commands.
+// Exit statuses shared by the commands (a stop signal exits with 128 + the signal).
 constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitFailure = 1;      // the app did not get to the step asked for
+constexpr int kExitUsage = 2;        // the command line or a script is wrong
+constexpr int kExitBrokenScene = 5;  // a scene or template file is broken (named with its JSON path)
+constexpr int kExitStorage = 6;      // the storage folder cannot be used
 
 // The chosen command, set by its subcommand's callback and run once the whole line is parsed.
 using CommandRun = std::function<int()>;

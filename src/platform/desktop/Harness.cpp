@@ -7,6 +7,7 @@
 
 #include "platform/android/Permissions.h"
 #include "platform/audio/AudioEngine.h"
+#include "platform/desktop/StopSignals.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/ClassRegistry.h"
 #include "platform/engine/Engine.h"
@@ -26,6 +27,19 @@ std::string HarnessOptions::defaultStorage() {
     return home ? home : ".";
 }
 
+bool HarnessOptions::prepareStorage(const std::string& folder, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return true;
+    if (fs::exists(fs::symlink_status(folder, ec))) {
+        error = "the storage folder " + folder + " is a file, not a folder";
+        return false;
+    }
+    if (fs::create_directories(folder, ec)) return true;
+    error = "cannot create the storage folder " + folder + ": " + ec.message();
+    return false;
+}
+
 Harness::Harness(const HarnessOptions& options) : options_(options) {
     Engine::reset();
     EventSystem::reset();
@@ -34,7 +48,8 @@ Harness::Harness(const HarnessOptions& options) : options_(options) {
     Permissions::reset();
     GalleryPicker::reset();
     GalleryPicker::setWaitForThumbnails(true);
-    std::filesystem::create_directories(options.storage);
+    std::error_code ec;  // a storage that cannot be made is the host's to report (prepareStorage)
+    std::filesystem::create_directories(options.storage, ec);
     ApplicationSettings settings;
     settings.storageRoot = std::filesystem::absolute(options.storage).lexically_normal().string();
     if (settings.storageRoot.size() > 1 && settings.storageRoot.back() == '/')
@@ -67,7 +82,7 @@ void Harness::start(const std::string& scene) {
 }
 
 void Harness::frames(int count) {
-    Engine::instance().runFixed(count, options_.fps);
+    for (int i = 0; i < count && !StopSignals::caught(); ++i) Engine::instance().runFixed(1, options_.fps);
 }
 
 void Harness::wait(double seconds) {
@@ -114,7 +129,13 @@ bool Harness::type(const std::string& text) {
 
 bool Harness::screenshot(const std::string& pngPath) {
     std::filesystem::path parent = std::filesystem::path(pngPath).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent);
+    std::error_code ec;
+    if (!parent.empty() && !std::filesystem::is_directory(parent, ec) &&
+        !std::filesystem::create_directories(parent, ec)) {
+        Log::error("cannot write screenshot " + pngPath +
+                   ": cannot create its folder: " + (ec ? ec.message() : "a file is in the way"));
+        return false;
+    }
     return SceneRenderer::shared().screenshot(pngPath);
 }
 

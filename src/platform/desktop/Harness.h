@@ -18,6 +18,9 @@ namespace qelt {
 struct HarnessOptions {
     // $HOME, as the window app uses.
     static std::string defaultStorage();
+    // Creates the storage folder if missing; false with the reason when it cannot be used
+    // (a file stands there, a read-only mount, no permission).
+    static bool prepareStorage(const std::string& folder, std::string& error);
 
     std::string storage;  // the phone's external storage: a folder (created if missing)
     uint32_t seed = 1;    // the shared random generator's seed
@@ -36,6 +39,7 @@ class Harness {
 
     // Loads a scene by name now; throws SceneError (with file and JSON path) on a broken file.
     void start(const std::string& scene = "Splash");
+    // Stops early when a stop signal (StopSignals) has been caught.
     void frames(int count);
     // Runs whole frames until `seconds` of app time have passed.
     void wait(double seconds);

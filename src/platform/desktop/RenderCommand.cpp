@@ -14,8 +14,10 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/desktop/Commands.h"
 #include "platform/desktop/Harness.h"
+#include "platform/desktop/StopSignals.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldTraits.h"
+#include "platform/engine/FileKind.h"
 #include "platform/engine/Log.h"
 #include "platform/media/RecordingClock.h"
 #include "recording/RecordingOutput.h"
@@ -26,9 +28,16 @@
 namespace qelt {
 namespace {
 
+// With the shared statuses of Commands.h; each one is listed in the README.
 constexpr int kExitSongUnreadable = 3;
 constexpr int kExitRecordingFailed = 4;
+constexpr int kExitCopyFailed = 7;
 constexpr float kFps = 30;
+
+// Unwinds the frame loop once a stop signal has been caught and the recording abandoned.
+struct Stopped {
+    std::string line;
+};
 
 struct RenderOptions {
     std::string song;
@@ -66,25 +75,67 @@ int fail(const std::string& what, int status) {
     return status;
 }
 
+// Decoded once up front, so that a song that cannot make a video is said before anything starts.
+int checkSong(const std::string& song, double& seconds) {
+    if (std::string kind = notARegularFile(song); !kind.empty())
+        return fail("cannot read song: " + kind + ": " + song, kExitSongUnreadable);
+    Log::setEcho(nullptr);
+    auto clip = AudioClip::loadWhole(song);
+    Log::setEcho(stderr);
+    if (!clip || clip->failed() || clip->lengthFrames() == 0)
+        return fail("cannot read song: not an audio file: " + song, kExitSongUnreadable);
+    seconds = clip->lengthSeconds();
+    if (seconds < 1 / kFps) {
+        char length[32];
+        std::snprintf(length, sizeof length, "%.3f", seconds);
+        return fail(std::string("the song is too short to record (") + length +
+                        " s; a video needs at least one frame, 1/30 s): " + song,
+                    kExitSongUnreadable);
+    }
+    return kExitOk;
+}
+
+// Copies under a temporary name beside `target`, then renames it into place: a copy that fails
+// (a full disk) leaves whatever file was at `target` as it was.
+bool copyInto(const std::string& from, const std::string& target, std::string& error) {
+    namespace fs = std::filesystem;
+    const fs::path to(target);
+    const fs::path temporary = to.parent_path() / ("." + to.filename().string() + ".part");
+    std::error_code ec;
+    fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(temporary, to, ec);
+    if (!ec) return true;
+    error = ec.message();
+    std::error_code ignored;
+    if (fs::is_regular_file(fs::symlink_status(temporary, ignored))) fs::remove(temporary, ignored);
+    return false;
+}
+
+int record(const RenderOptions& o);
+
 int render(const RenderOptions& o) {
+    StopSignals::install();
+    try {
+        return record(o);
+    } catch (const Stopped& s) {
+        std::cerr << "\n";
+        return fail(s.line, StopSignals::exitStatus(StopSignals::caught()));
+    } catch (const SceneError& e) {
+        return fail(std::string("broken scene: ") + e.what(), kExitBrokenScene);
+    }
+}
+
+int record(const RenderOptions& o) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const std::string song = fs::absolute(o.song, ec).lexically_normal().string();
-    if (!fs::is_regular_file(song, ec))
-        return fail("cannot read song: no such file: " + song, kExitSongUnreadable);
     double songSeconds = 0;
-    {
-        // Decoded once up front, so a file that is not audio is said before anything starts.
-        Log::setEcho(nullptr);
-        auto clip = AudioClip::loadWhole(song);
-        Log::setEcho(stderr);
-        if (!clip || clip->failed() || clip->lengthFrames() == 0)
-            return fail("cannot read song: not an audio file: " + song, kExitSongUnreadable);
-        songSeconds = clip->lengthSeconds();
-    }
+    if (int status = checkSong(song, songSeconds); status != kExitOk) return status;
 
     HarnessOptions ho;
     ho.storage = o.storage.empty() ? HarnessOptions::defaultStorage() : o.storage;
+    std::string storageError;
+    if (!HarnessOptions::prepareStorage(ho.storage, storageError)) return fail(storageError, kExitStorage);
     ho.seed = o.seed;
     ho.fps = kFps;
     Harness h(ho);
@@ -97,6 +148,10 @@ int render(const RenderOptions& o) {
     long long framesRun = 0;
     auto frame = [&] {
         h.frames(1);
+        // Abandoned here, before the app is torn down, which would finish the video instead.
+        if (StopSignals::caught()) throw Stopped{StopSignals::stopNow()};
+        // The main scene loads in the background: its fault ends the run as one at the start would.
+        if (!Engine::instance().sceneError().empty()) throw SceneError(Engine::instance().sceneError());
         ++framesRun;
         if (o.realtime)
             std::this_thread::sleep_until(wallStart + std::chrono::microseconds(framesRun * 1'000'000 / 30));
@@ -109,11 +164,7 @@ int render(const RenderOptions& o) {
         return done();
     };
 
-    try {
-        h.start("Splash");
-    } catch (const SceneError& e) {
-        return fail(std::string("broken scene: ") + e.what(), kExitFailure);
-    }
+    h.start("Splash");
     auto homeShown = [] {
         Uimanager* ui = Uimanager::Instance.get();
         return ui && ui->main_Panel && ui->main_Panel->node().activeInHierarchy() && ReplayCam::Instance;
@@ -152,9 +203,9 @@ int render(const RenderOptions& o) {
     runUntil([&] { return JavaBridge::pluginPaths().size() > handedOn; }, 10);
 
     const std::string path = rc.lastResult.path;
-    if (!o.output.empty()) {
-        fs::copy_file(path, o.output, fs::copy_options::overwrite_existing, ec);
-        if (ec) return fail("cannot copy the video to " + o.output + ": " + ec.message(), kExitFailure);
+    if (std::string error; !o.output.empty() && !copyInto(path, o.output, error)) {
+        std::cout << path << std::endl;  // the video itself is made and stays
+        return fail("cannot copy the video to " + o.output + ": " + error, kExitCopyFailed);
     }
     if (rc.lastResult.droppedFrames > 0)
         std::cerr << "qelt render: " << rc.lastResult.droppedFrames << " frames were dropped\n";

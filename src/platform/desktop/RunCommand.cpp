@@ -5,6 +5,8 @@
 #include "platform/desktop/Commands.h"
 #include "platform/desktop/Harness.h"
 #include "platform/desktop/ScriptRunner.h"
+#include "platform/desktop/StopSignals.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/FieldTraits.h"
 
 namespace qelt {
@@ -27,19 +29,29 @@ int runHeadless(const RunOptions& o) {
     }
     HarnessOptions ho;
     ho.storage = o.storage.empty() ? HarnessOptions::defaultStorage() : o.storage;
+    if (!HarnessOptions::prepareStorage(ho.storage, error)) {
+        std::cerr << "qelt run: " << error << "\n";
+        return kExitStorage;
+    }
     ho.seed = o.seed;
     ho.fps = o.fps;
     ho.echoLog = true;
+    StopSignals::install();
     Harness h(ho);
     try {
         h.start("Splash");
     } catch (const SceneError& e) {
         std::cerr << "qelt run: broken scene: " << e.what() << "\n";
-        return kExitFailure;
+        return kExitBrokenScene;
     }
     if (!scriptText.empty()) runScript(h, scriptText, error);
     h.frames(o.frames);
-    return kExitOk;
+    if (StopSignals::caught()) {
+        std::cerr << "qelt run: " << StopSignals::stopNow() << "\n";
+        return StopSignals::exitStatus(StopSignals::caught());
+    }
+    // The log has said why; the status says that the run did not show what the scene should.
+    return Engine::instance().sceneError().empty() ? kExitOk : kExitBrokenScene;
 }
 
 }  // namespace

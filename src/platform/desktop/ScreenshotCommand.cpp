@@ -6,6 +6,7 @@
 #include "platform/desktop/Commands.h"
 #include "platform/desktop/Harness.h"
 #include "platform/desktop/ScriptRunner.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/FieldTraits.h"
 
 namespace qelt {
@@ -36,6 +37,10 @@ int takeScreenshot(const ScreenshotOptions& o) {
     }
     HarnessOptions ho;
     ho.storage = o.storage.empty() ? HarnessOptions::defaultStorage() : o.storage;
+    if (!HarnessOptions::prepareStorage(ho.storage, error)) {
+        std::cerr << "qelt screenshot: " << error << "\n";
+        return kExitStorage;
+    }
     ho.seed = o.seed;
     ho.width = width;
     ho.height = height;
@@ -44,10 +49,14 @@ int takeScreenshot(const ScreenshotOptions& o) {
         h.start("Splash");
     } catch (const SceneError& e) {
         std::cerr << "qelt screenshot: broken scene: " << e.what() << "\n";
-        return kExitFailure;
+        return kExitBrokenScene;
     }
     if (!scriptText.empty()) runScript(h, scriptText, error);
     h.frames(o.frames);
+    if (!Engine::instance().sceneError().empty()) {
+        std::cerr << "qelt screenshot: broken scene: " << Engine::instance().sceneError() << "\n";
+        return kExitBrokenScene;
+    }
     if (!h.screenshot(o.output)) {
         std::cerr << "qelt screenshot: cannot write " << o.output << "\n";
         return kExitFailure;

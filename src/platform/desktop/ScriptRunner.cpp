@@ -1,6 +1,7 @@
 #include "platform/desktop/ScriptRunner.h"
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -15,9 +16,14 @@ struct Step {
     double number = 0;
 };
 
+// A day of app time, and as many frames as a day at 240 fps: beyond that a number is a typo, and
+// a frame count must stay exact when it becomes a whole number.
+constexpr double kMaxWaitSeconds = 86'400;
+constexpr double kMaxFrames = 86'400.0 * 240;
+
 bool parseNumber(const std::string& text, double& out) {
     auto r = std::from_chars(text.data(), text.data() + text.size(), out);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size() && out >= 0;
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
 bool parseLine(const std::string& raw, int lineNo, Step& step, std::string& error) {
@@ -30,8 +36,16 @@ bool parseLine(const std::string& raw, int lineNo, Step& step, std::string& erro
         error = "script line " + std::to_string(lineNo) + ": " + why + ": " + raw;
         return false;
     };
-    if (step.verb == "wait" || step.verb == "frames") {
+    if (step.verb == "wait") {
         if (!parseNumber(step.rest, step.number)) return bad("expected a number");
+        if (!(step.number >= 0 && step.number <= kMaxWaitSeconds))
+            return bad("seconds out of range (0 to 86400)");
+        return true;
+    }
+    if (step.verb == "frames") {
+        if (!parseNumber(step.rest, step.number)) return bad("expected a number");
+        if (!(step.number >= 0 && step.number <= kMaxFrames) || step.number != std::floor(step.number))
+            return bad("expected a whole number of frames from 0 to 20736000");
         return true;
     }
     if (step.verb == "press" || step.verb == "call" || step.verb == "screenshot") {

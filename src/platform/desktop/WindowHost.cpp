@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/audio/AudioEngine.h"
+#include "platform/desktop/Commands.h"
+#include "platform/desktop/StopSignals.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldTraits.h"
@@ -17,6 +21,7 @@
 #include "platform/render/RenderTarget.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/Gui.h"
 
 namespace qelt {
 
@@ -36,6 +41,7 @@ struct WindowHost::Impl {
     std::chrono::steady_clock::time_point last;
     int framesRun = 0;
     bool sdlStarted = false;
+    std::vector<std::string> errorLines;  // a scene that failed to load, shown instead of it
 
     ~Impl() {
         if (texture) SDL_DestroyTexture(texture);
@@ -118,6 +124,19 @@ struct WindowHost::Impl {
             }
         }
         return !Engine::instance().quitRequested();
+    }
+
+    // The window stays open with the reason on it, wrapped to the screen's width.
+    void showSceneError(const std::string& why) {
+        errorLines = {"This screen cannot be shown: a scene file is broken."};
+        const size_t width = 80;
+        for (size_t at = 0; at < why.size(); at += width) errorLines.push_back(why.substr(at, width));
+    }
+
+    // After the frame's step: the GUI of this frame is still open, and the screen not yet drawn.
+    void drawSceneError() const {
+        for (size_t i = 0; i < errorLines.size(); ++i)
+            Gui::label({16, 60 + 24 * float(i), float(kScreenWidth) - 32, 24}, errorLines[i]);
     }
 
     static int mouseButton(Uint8 b) { return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : 2; }
@@ -217,6 +236,13 @@ bool WindowHost::frame() {
     float dt = std::min(0.1f, std::chrono::duration<float>(now - m.last).count());
     m.last = now;
     Engine::instance().step(dt);
+    if (StopSignals::caught()) {
+        Log::warning(StopSignals::stopNow());
+        return false;
+    }
+    if (const std::string& why = Engine::instance().sceneError(); !why.empty() && m.errorLines.empty())
+        m.showSceneError(why);
+    m.drawSceneError();
     SceneRenderer::shared().renderScreen(m.screen);
     SDL_UpdateTexture(m.texture, nullptr, m.screen.pixels(), m.screen.stride());
     SDL_SetRenderDrawColor(m.renderer, 0, 0, 0, 255);
@@ -228,16 +254,18 @@ bool WindowHost::frame() {
 }
 
 int WindowHost::run() {
+    StopSignals::install();
     try {
         Engine::instance().loadSceneNow("Splash");
     } catch (const SceneError& e) {
         Log::error(std::string("broken scene: ") + e.what());
-        return 1;
+        impl_->showSceneError(e.what());
     }
     impl_->last = std::chrono::steady_clock::now();
     while (frame()) {
     }
-    return 0;
+    if (StopSignals::caught()) return StopSignals::exitStatus(StopSignals::caught());
+    return impl_->errorLines.empty() ? kExitOk : kExitBrokenScene;
 }
 
 void WindowHost::appToWindow(float x, float y, int& wx, int& wy) const {

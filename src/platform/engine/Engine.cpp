@@ -49,17 +49,24 @@ struct PendingScene {
     std::future<nlohmann::json> parsed;
 };
 
+namespace {
+// The engine's lists hold the objects' life blocks, never bare pointers: an object freed behind
+// the engine's back (a scene that failed halfway, a subtree freed with its root) reads as null.
+template <class T>
+T* alive(const std::shared_ptr<ObjectLife>& life) {
+    return life ? static_cast<T*>(life->object) : nullptr;
+}
+}  // namespace
+
 struct Engine::RoutineEntry {
-    Component* owner;
-    std::shared_ptr<ObjectLife> life;
+    std::shared_ptr<ObjectLife> life;  // the owning component's
     std::string name;
     Routine::Handle handle;
     unsigned long long suspendedAt;
 };
 
 struct Engine::TimedCall {
-    Component* owner;
-    std::shared_ptr<ObjectLife> life;
+    std::shared_ptr<ObjectLife> life;  // the owning component's
     std::string op;
     double due;
     float period;  // < 0: once
@@ -68,17 +75,18 @@ struct Engine::TimedCall {
 
 struct Engine::Impl {
     std::string sceneFolder;
-    std::vector<Component*> components;
+    std::vector<std::shared_ptr<ObjectLife>> components;
     std::vector<RoutineEntry> routines;
     std::vector<TimedCall> timedCalls;
-    std::vector<Node*> destroyNodes;
-    std::vector<Component*> destroyComponents;
+    std::vector<std::shared_ptr<ObjectLife>> destroyNodes;
+    std::vector<std::shared_ptr<ObjectLife>> destroyComponents;
     // Sorted by order, then by when they were added; removed entries are swept after each phase.
     std::vector<std::shared_ptr<FrameHook::Entry>> hooks[4];
     std::vector<std::shared_ptr<FrameHook::Entry>> runningHooks;  // reused, so a frame allocates nothing
     std::string pendingLoad;
     std::shared_ptr<SceneLoadHandle> pendingAsync;
     std::unique_ptr<Scene> templates{std::make_unique<Scene>("(templates)", false)};
+    std::string sceneError;
     bool inFrame = false;
 };
 
@@ -125,6 +133,10 @@ float SceneLoadHandle::progress() const {
     return loaded_ ? 0.9f : 0.0f;
 }
 
+const std::string& Engine::sceneError() const {
+    return impl_->sceneError;
+}
+
 void Engine::setSceneFolder(std::string folder) {
     impl_->sceneFolder = std::move(folder);
 }
@@ -148,12 +160,23 @@ std::shared_ptr<SceneLoadHandle> Engine::loadSceneAsync(std::string_view name) {
 
 Scene& Engine::loadSceneNow(std::string_view name) {
     std::string file = SceneLoader::fileForScene(impl_->sceneFolder, std::string(name));
-    nlohmann::json expanded = SceneLoader::expandFile(file);
-    auto next = std::make_unique<Scene>(std::string(name));
+    return switchTo(std::string(name), SceneLoader::expandFile(file));
+}
+
+// The next scene is built detached, so that a fault anywhere in it leaves the current scene
+// running; only then is the current one torn down and the new one placed.
+Scene& Engine::switchTo(std::string name, const nlohmann::json& expanded) {
+    BuiltScene built = SceneLoader::build(expanded, *impl_->templates);
+    auto next = std::make_unique<Scene>(std::move(name));
     Scene* raw = next.get();
     replaceActiveScene(std::move(next));
-    SceneLoader::instantiate(expanded, *raw, *impl_->templates);
+    SceneLoader::place(std::move(built), *raw);
     return *raw;
+}
+
+void Engine::reportSceneError(const SceneError& e) {
+    impl_->sceneError = e.what();
+    Log::error(std::string("cannot load scene: ") + e.what());
 }
 
 Scene& Engine::createScene(std::string name) {
@@ -172,7 +195,10 @@ void Engine::replaceActiveScene(std::unique_ptr<Scene> next) {
 }
 
 void Engine::forgetDestroyed() {
-    std::erase_if(impl_->components, [](Component* c) { return c->destroyed_; });
+    std::erase_if(impl_->components, [](const std::shared_ptr<ObjectLife>& life) {
+        Component* c = alive<Component>(life);
+        return !c || c->destroyed_;
+    });
 }
 
 void Engine::dontDestroyOnLoad(Node& root) {
@@ -185,11 +211,11 @@ Node* Engine::clone(const Node& original, Node* parent) {
 }
 
 void Engine::destroy(Node* node) {
-    if (node && !node->destroyed_) impl_->destroyNodes.push_back(node);
+    if (node && !node->destroyed_) impl_->destroyNodes.push_back(node->life());
 }
 
 void Engine::destroy(Component* component) {
-    if (component && !component->destroyed_) impl_->destroyComponents.push_back(component);
+    if (component && !component->destroyed_) impl_->destroyComponents.push_back(component->life());
 }
 
 void Engine::forEachNode(const std::function<void(Node&)>& fn) const {
@@ -219,13 +245,15 @@ std::vector<Node*> Engine::findAllWithTag(std::string_view tag) const {
 }
 
 Component* Engine::findComponent(std::string_view typeName) const {
-    for (Component* c : impl_->components)
-        if (!c->destroyed_ && c->running_ && c->typeName() == typeName) return c;
+    for (auto& life : impl_->components)
+        if (Component* c = alive<Component>(life);
+            c && !c->destroyed_ && c->running_ && c->typeName() == typeName)
+            return c;
     return nullptr;
 }
 
 void Engine::attach(Component* c) {
-    impl_->components.push_back(c);
+    impl_->components.push_back(c->life());
 }
 
 void Engine::logFailure(const char* kind, const Component& c, std::string_view operation, const char* why) {
@@ -245,12 +273,12 @@ void Engine::startRoutine(Component& owner, std::string_view name, Routine routi
         h.destroy();
         return;
     }
-    impl_->routines.push_back({&owner, owner.life(), std::string(name), h, FrameClock::frameCount()});
+    impl_->routines.push_back({owner.life(), std::string(name), h, FrameClock::frameCount()});
 }
 
 void Engine::stopRoutines(const Component& owner) {
     for (auto& r : impl_->routines)
-        if (r.owner == &owner && r.handle) {
+        if (r.life->object == &owner && r.handle) {
             r.handle.destroy();
             r.handle = {};
         }
@@ -283,7 +311,7 @@ void Engine::resumeRoutines(bool endOfFrame) {
                 break;
         }
         if (!ready) continue;
-        Component* owner = list[i].owner;
+        Component* owner = alive<Component>(list[i].life);
         std::string name = list[i].name;
         guard(*owner, name, [&] {
             h.resume();
@@ -307,12 +335,12 @@ void Engine::resumeRoutines(bool endOfFrame) {
 // Timed calls.
 
 void Engine::addTimedCall(Component& owner, std::string_view op, float delay, float period) {
-    impl_->timedCalls.push_back({&owner, owner.life(), std::string(op), FrameClock::time() + delay, period});
+    impl_->timedCalls.push_back({owner.life(), std::string(op), FrameClock::time() + delay, period});
 }
 
 void Engine::cancelTimedCalls(const Component& owner, std::string_view op) {
     for (auto& t : impl_->timedCalls)
-        if (t.owner == &owner && (op.empty() || t.op == op)) t.cancelled = true;
+        if (t.life->object == &owner && (op.empty() || t.op == op)) t.cancelled = true;
 }
 
 void Engine::runTimedCalls() {
@@ -321,7 +349,7 @@ void Engine::runTimedCalls() {
     for (size_t i = 0; i < count; ++i) {
         if (calls[i].cancelled || !calls[i].life->object) continue;
         if (FrameClock::time() < calls[i].due) continue;
-        Component* owner = calls[i].owner;
+        Component* owner = alive<Component>(calls[i].life);
         std::string op = calls[i].op;
         if (calls[i].period >= 0)
             calls[i].due += std::max(calls[i].period, 1e-6f);
@@ -337,8 +365,8 @@ void Engine::runTimedCalls() {
 void Engine::runStarts() {
     auto& list = impl_->components;
     for (size_t i = 0; i < list.size(); ++i) {
-        Component* c = list[i];
-        if (c->destroyed_ || !c->running_ || c->started_) continue;
+        Component* c = alive<Component>(list[i]);
+        if (!c || c->destroyed_ || !c->running_ || c->started_) continue;
         c->started_ = true;
         guard(*c, "onStart", [c] { c->onStart(); });
     }
@@ -348,8 +376,8 @@ void Engine::runHook(void (Component::*hook)(), bool TypeInfo::*runs, const char
     auto& list = impl_->components;
     const size_t count = list.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = list[i];
-        if (c->destroyed_ || !c->running_ || !c->started_ || !(c->type_->*runs)) continue;
+        Component* c = alive<Component>(list[i]);
+        if (!c || c->destroyed_ || !c->running_ || !c->started_ || !(c->type_->*runs)) continue;
         guard(*c, name, [c, hook] { (c->*hook)(); });
     }
 }
@@ -424,8 +452,9 @@ void Engine::tearDown(Node& node) {
 void Engine::destroyPending() {
     auto comps = std::move(impl_->destroyComponents);
     impl_->destroyComponents.clear();
-    for (Component* c : comps) {
-        if (c->destroyed_) continue;
+    for (auto& life : comps) {
+        Component* c = alive<Component>(life);
+        if (!c || c->destroyed_) continue;
         if (c->running_) {
             c->running_ = false;
             guard(*c, "onDisable", [&] { c->onDisable(); });
@@ -440,11 +469,10 @@ void Engine::destroyPending() {
     }
     auto nodes = std::move(impl_->destroyNodes);
     impl_->destroyNodes.clear();
-    for (Node* n : nodes) {
-        // A node already freed with a destroyed ancestor in this batch is skipped by its life flag.
-        bool alive = false;
-        forEachNode([&](Node& x) { alive = alive || &x == n; });
-        if (!alive || n->destroyed_) continue;
+    for (auto& life : nodes) {
+        // A node already freed with a destroyed ancestor in this batch reads as null.
+        Node* n = alive<Node>(life);
+        if (!n || n->destroyed_) continue;
         tearDown(*n);
         forgetDestroyed();
         if (Node* p = n->parent_) {
@@ -468,19 +496,12 @@ void Engine::switchScenes() {
         }
         if (handle->loaded_ && handle->allowSceneActivation) {
             impl_->pendingAsync.reset();
-            nlohmann::json expanded;
             try {
-                expanded = pending.parsed.get();
-            } catch (const SceneError& e) {
-                Log::error(std::string("cannot load scene: ") + e.what());
+                switchTo(handle->name_, pending.parsed.get());
                 handle->done_ = true;
-                return;
+            } catch (const SceneError& e) {
+                reportSceneError(e);
             }
-            auto next = std::make_unique<Scene>(handle->name_);
-            Scene* raw = next.get();
-            replaceActiveScene(std::move(next));
-            SceneLoader::instantiate(expanded, *raw, *impl_->templates);
-            handle->done_ = true;
         }
     }
     if (!impl_->pendingLoad.empty()) {
@@ -488,7 +509,7 @@ void Engine::switchScenes() {
         try {
             loadSceneNow(name);
         } catch (const SceneError& e) {
-            Log::error(std::string("cannot load scene: ") + e.what());
+            reportSceneError(e);
         }
     }
 }

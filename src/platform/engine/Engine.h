@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/engine/Component.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/Scene.h"
@@ -14,6 +16,7 @@
 namespace qelt {
 
 struct TypeInfo;
+class SceneError;
 
 // A scene load in the background. Its switch happens once the load is complete and activation
 // is allowed, whichever comes last.
@@ -77,8 +80,12 @@ class Engine {
     void loadScene(std::string_view name);
     // Starts loading in the background; see SceneLoadHandle.
     std::shared_ptr<SceneLoadHandle> loadSceneAsync(std::string_view name);
-    // Loads a scene now, outside the frame loop (hosts and tests). Throws SceneError on a bad file.
+    // Loads a scene now, outside the frame loop (hosts and tests). Throws SceneError on a bad file,
+    // and the current scene stays.
     Scene& loadSceneNow(std::string_view name);
+    // Why the last scene load inside the frame loop failed (file, JSON path, what); empty if none.
+    // The scene that was running goes on.
+    const std::string& sceneError() const;
     // A new empty live scene that becomes the active one (tests build scenes in code this way).
     Scene& createScene(std::string name);
     Scene* activeScene() const { return active_.get(); }
@@ -153,6 +160,8 @@ class Engine {
     void destroyPending();
     void switchScenes();
     void replaceActiveScene(std::unique_ptr<Scene> next);
+    Scene& switchTo(std::string name, const nlohmann::json& expanded);
+    void reportSceneError(const SceneError& e);
     void tearDown(Node& node);
     void forgetDestroyed();
 };

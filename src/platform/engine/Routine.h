@@ -2,9 +2,15 @@
 // Routines are C++20 coroutines owned by a component and resumed by the engine on the main thread:
 //   Routine StartLight() { co_await Seconds(delayStart); ... co_await NextFrame(); }
 // Awaitables: NextFrame, Seconds (scaled time), EndOfFrame, Until(predicate).
+// An awaitable that owns anything (Until's predicate and what it captures) is awaited by name:
+//   Until loaded([request] { return request->isDone(); });
+//   co_await loaded;
+// g++ 12 can destroy a temporary awaited in place twice (a captured shared_ptr's count goes to
+// -1), so the promise refuses to await a temporary that is not trivially destructible.
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace qelt {
@@ -30,6 +36,16 @@ class Routine {
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { error = std::current_exception(); }
+
+        template <class Awaitable>
+        Awaitable& await_transform(Awaitable& named) noexcept {
+            return named;
+        }
+        template <class Awaitable>
+        requires(!std::is_lvalue_reference_v<Awaitable> &&
+                 std::is_trivially_destructible_v<Awaitable>) Awaitable &&
+            await_transform(Awaitable&& temporary)
+        noexcept { return std::move(temporary); }
     };
     using Handle = std::coroutine_handle<promise_type>;
 

@@ -34,6 +34,23 @@ std::string relativeName(const std::string& file) {
     throw SceneError(relativeName(file) + ": " + (path.empty() ? "" : path + ": ") + message);
 }
 
+// A value of a JSON kind that no check above expected is still a fault at its path.
+template <class F>
+void atPath(const std::string& file, const std::string& path, F&& fn) {
+    try {
+        fn();
+    } catch (const json::exception& e) {
+        fail(file, path, std::string("a value of the wrong kind (") + e.what() + ")");
+    }
+}
+
+std::string textAt(const json& o, const char* key, const std::string& fallback, const std::string& file,
+                   const std::string& path) {
+    if (!o.contains(key)) return fallback;
+    if (!o[key].is_string()) fail(file, path + "." + key, "expected a text");
+    return o[key].get<std::string>();
+}
+
 json readJson(const std::string& file) {
     std::ifstream in(file);
     if (!in) fail(file, "", "cannot read the file");
@@ -55,8 +72,16 @@ std::string objectPath(const json& o) {
 class Expander {
   public:
     json expandObject(const json& in, const std::string& file, const std::string& path, int depth) {
+        json out;
+        atPath(file, path, [&] { out = expandChecked(in, file, path, depth); });
+        return out;
+    }
+
+    json expandChecked(const json& in, const std::string& file, const std::string& path, int depth) {
         if (depth > 32) fail(file, path, "templates nest too deeply (a template that includes itself?)");
         if (!in.is_object()) fail(file, path, "expected an object");
+        textAt(in, "id", "", file, path);
+        textAt(in, "name", "", file, path);
         for (auto& [key, value] : in.items())
             if (!kObjectKeys.count(key)) fail(file, path, "unknown key \"" + key + "\"");
         json obj = in;
@@ -118,7 +143,7 @@ class Expander {
         std::string tfile = SceneLoader::templateFolder() + "/" + name + ".json";
         if (!fs::exists(tfile)) fail(file, path + ".template", "no template named \"" + name + "\"");
         json base = expandObject(readJson(tfile), tfile, "", depth + 1);
-        scopeIds(base, outer.contains("id") ? outer["id"].get<std::string>() : "");
+        scopeIds(base, textAt(outer, "id", "", file, path));
         // Overrides: plain keys replace, rect keys merge, components merge by type, children append.
         for (auto& [key, value] : outer.items()) {
             if (key == "template" || key == "__file" || key == "__path" || key == "components" ||
@@ -214,7 +239,7 @@ class SceneBuilder {
     explicit SceneBuilder(Scene& templates) : templates_(templates) {}
 
     std::unique_ptr<Node> build(const json& o) {
-        auto node = std::make_unique<Node>(o.value("name", std::string("Object")));
+        auto node = std::make_unique<Node>(textAt(o, "name", "Object", objectFile(o), objectPath(o)));
         buildInto(*node, o, nullptr);
         return node;
     }
@@ -224,8 +249,18 @@ class SceneBuilder {
         deferred_.clear();
     }
 
+    // The engine learns of the built components only once nothing can fail any more.
+    void attachAll() {
+        for (Component* c : built_) Engine::instance().attach(c);
+        built_.clear();
+    }
+
   private:
     void buildInto(Node& node, const json& o, Node* parent) {
+        atPath(objectFile(o), objectPath(o), [&] { buildChecked(node, o, parent); });
+    }
+
+    void buildChecked(Node& node, const json& o, Node* parent) {
         const std::string file = objectFile(o), path = objectPath(o);
         if (o.contains("id")) {
             if (!o["id"].is_string()) fail(file, path + ".id", "expected a text");
@@ -240,7 +275,7 @@ class SceneBuilder {
                 if (!added && it->second != &node) it->second = nullptr;
             }
         }
-        if (o.contains("tag")) node.tag = o["tag"].get<std::string>();
+        node.tag = textAt(o, "tag", node.tag, file, path);
         if (o.contains("active")) {
             if (!o["active"].is_boolean()) fail(file, path + ".active", "expected true or false");
             node.activeSelf_ = o["active"].get<bool>();
@@ -268,7 +303,8 @@ class SceneBuilder {
             for (auto& c : o["components"]) buildComponent(node, c);
         if (o.contains("children"))
             for (auto& c : o["children"]) {
-                auto child = std::make_unique<Node>(c.value("name", std::string("Object")));
+                auto child =
+                    std::make_unique<Node>(textAt(c, "name", "Object", objectFile(c), objectPath(c)));
                 Node* raw = child.get();
                 raw->parent_ = &node;
                 node.children_.push_back(std::move(child));
@@ -349,13 +385,13 @@ class SceneBuilder {
             const FieldInfo* f = type->field(key);
             if (!f) fail(file, path + "." + key, "unknown field \"" + key + "\" of " + typeName);
             FieldContext ctx(relativeName(file), path + "." + key, resolver(), &deferred_);
-            f->read(*comp, value, ctx);
+            atPath(file, path + "." + key, [&] { f->read(*comp, value, ctx); });
         }
         Component* raw = comp.get();
         raw->node_ = &node;
         raw->type_ = type;
         node.components_.push_back(std::move(comp));
-        Engine::instance().attach(raw);
+        built_.push_back(raw);
     }
 
     FieldContext::Resolver resolver() {
@@ -422,6 +458,7 @@ class SceneBuilder {
     std::map<std::string, Node*> ids_;
     std::map<std::string, Node*> aliases_;  // nullptr: ambiguous
     std::vector<std::function<void()>> deferred_;
+    std::vector<Component*> built_;
 };
 
 namespace {
@@ -449,21 +486,30 @@ std::string SceneLoader::fileForScene(const std::string& folder, const std::stri
     auto key = std::make_pair(folder, name);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     std::error_code ec;
+    // A file that cannot say which scene it is may be the one asked for: its fault is the news.
+    std::string unreadable;
     for (auto& entry : fs::directory_iterator(folder, ec)) {
         if (entry.path().extension() != ".json") continue;
-        std::ifstream in(entry.path());
-        json j = json::parse(in, nullptr, false);
-        if (!j.is_discarded() && j.is_object() && j.value("scene", std::string()) == name) {
-            cache[key] = entry.path().string();
-            return entry.path().string();
+        const std::string file = entry.path().string();
+        try {
+            json j = readJson(file);
+            if (!j.is_object() || !j.contains("scene")) continue;
+            if (!j["scene"].is_string()) fail(file, "scene", "expected a text");
+            if (j["scene"] == name) {
+                cache[key] = file;
+                return file;
+            }
+        } catch (const SceneError& e) {
+            unreadable += std::string("; ") + e.what();
         }
     }
-    throw SceneError("no scene named \"" + name + "\" in " + folder);
+    throw SceneError("no scene named \"" + name + "\" in " + folder + unreadable);
 }
 
 json SceneLoader::expandFile(const std::string& file) {
     json doc = readJson(file);
     if (!doc.is_object()) fail(file, "", "expected an object with \"scene\" and \"objects\"");
+    if (doc.contains("scene") && !doc["scene"].is_string()) fail(file, "scene", "expected a text");
     for (auto& [key, value] : doc.items())
         if (key != "scene" && key != "objects") fail(file, "", "unknown key \"" + key + "\"");
     if (!doc.contains("objects") || !doc["objects"].is_array())
@@ -480,23 +526,29 @@ json SceneLoader::expandFile(const std::string& file) {
     return out;
 }
 
-void SceneLoader::instantiate(const json& expanded, Scene& scene, Scene& templates) {
-    SceneBuilder b(templates);
+struct BuiltScene::Parts {
+    explicit Parts(Scene& templates) : builder(templates) {}
+    SceneBuilder builder;
     std::vector<std::unique_ptr<Node>> roots;
-    try {
-        for (auto& o : expanded["objects"]) roots.push_back(b.build(o));
-        b.resolveAll();
-    } catch (...) {
-        // Built components are in the engine's list; mark them so it forgets them with the nodes.
-        for (auto& r : roots) Engine::instance().destroy(r.get());
-        throw;
-    }
-    for (auto& r : roots) {
-        Node* raw = r.get();
-        scene.adoptRoot(std::move(r));
-        (void)raw;
-    }
-    for (Node* p : b.persistent_)
+};
+
+BuiltScene::BuiltScene(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+BuiltScene::BuiltScene(BuiltScene&&) noexcept = default;
+BuiltScene& BuiltScene::operator=(BuiltScene&&) noexcept = default;
+BuiltScene::~BuiltScene() = default;
+
+BuiltScene SceneLoader::build(const json& expanded, Scene& templates) {
+    auto parts = std::make_unique<BuiltScene::Parts>(templates);
+    for (auto& o : expanded["objects"]) parts->roots.push_back(parts->builder.build(o));
+    parts->builder.resolveAll();
+    return BuiltScene(std::move(parts));
+}
+
+void SceneLoader::place(BuiltScene built, Scene& scene) {
+    BuiltScene::Parts& parts = *built.parts_;
+    parts.builder.attachAll();
+    for (auto& r : parts.roots) scene.adoptRoot(std::move(r));
+    for (Node* p : parts.builder.persistent_)
         if (!p->parent()) Engine::instance().dontDestroyOnLoad(*p);
 }
 
@@ -507,6 +559,7 @@ Node* SceneLoader::instantiateTemplate(const std::string& templateName, Node* pa
     SceneBuilder b(scene ? *scene : *Engine::instance().activeScene());
     auto node = b.build(obj);
     b.resolveAll();
+    b.attachAll();
     Node* raw = node.get();
     if (parent) {
         raw->parent_ = parent;

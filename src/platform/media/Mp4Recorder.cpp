@@ -1,7 +1,9 @@
 #include "platform/media/Mp4Recorder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,6 +149,37 @@ struct FrameSlot {
     FramePtr picture;  // yuv420p, converted by the committing thread
     int64_t slot = 0;
 };
+
+// A recording's temporary file is locked (flock) for as long as it is written, so a file that no
+// process holds was left by one that died. Creating and locking happen under a shared lock of the
+// folder, and a sweep takes it exclusively, so a sweep never sees a new file before its lock.
+class FolderLock {
+  public:
+    FolderLock(const std::string& dir, int mode)
+        : fd_(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0) ::flock(fd_, mode);
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+  private:
+    int fd_;
+};
+
+bool isTemporaryName(const std::string& name) {
+    return name.size() > 10 && name[0] == '.' && name.ends_with(".part") &&
+           name.find(".mp4") != std::string::npos;
+}
+
+// Recorders between start and finish, so that a stop signal can abandon them.
+std::mutex liveMutex;
+std::vector<Mp4Recorder*>& liveRecorders() {
+    static std::vector<Mp4Recorder*> live;
+    return live;
+}
 
 }  // namespace
 
@@ -301,11 +334,13 @@ struct Mp4Recorder::Impl {
         std::string dir = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
         std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
         int err = 0;
+        FolderLock creating(dir, LOCK_SH);
         for (int n = 0; n < 100; ++n) {
             std::string candidate =
                 dir + "." + name + (n ? "." + std::to_string(n) : std::string()) + ".part";
             int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (fd >= 0) {
+                ::flock(fd, LOCK_EX | LOCK_NB);
                 struct stat st {};
                 ::fstat(fd, &st);
                 tempFd = fd;
@@ -745,10 +780,8 @@ struct Mp4Recorder::Impl {
         std::string placed;
         // An empty file would still look like a video in the saved list.
         if (!failed && lastEncodedSlot < 0) fail("no frames were recorded");
-        if (!failed && close()) {
-            closeTemp();
-            moveIntoPlace(placed);
-        }
+        // The file stays open, and so locked against a sweep, until it has its name.
+        if (!failed && close()) moveIntoPlace(placed);
         // Release the encoders before reporting, so that a caller reacting to the report finds
         // every thread and file handle of this recording gone.
         video.reset();
@@ -783,10 +816,55 @@ std::unique_ptr<Mp4Recorder> Mp4Recorder::create(const std::string& finalPath, c
     return std::unique_ptr<Mp4Recorder>(new Mp4Recorder(std::move(impl)));
 }
 
-Mp4Recorder::Mp4Recorder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Mp4Recorder::Mp4Recorder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+    std::lock_guard lock(liveMutex);
+    liveRecorders().push_back(this);
+}
 
 Mp4Recorder::~Mp4Recorder() {
+    {
+        std::lock_guard lock(liveMutex);
+        std::erase(liveRecorders(), this);
+    }
     finish();
+}
+
+void Mp4Recorder::abandon(const std::string& why) {
+    impl_->fail(why);
+    finish();
+}
+
+int Mp4Recorder::abandonAll(const std::string& why) {
+    std::lock_guard lock(liveMutex);
+    int abandoned = 0;
+    for (Mp4Recorder* r : liveRecorders())
+        if (!r->finished() && !r->failed()) {
+            r->abandon(why);
+            ++abandoned;
+        }
+    return abandoned;
+}
+
+std::vector<std::string> Mp4Recorder::removeAbandonedFiles(const std::string& folder) {
+    std::vector<std::string> removed;
+    FolderLock sweeping(folder, LOCK_EX);
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return removed;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (!isTemporaryName(name)) continue;
+        const std::string path = folder + "/" + name;
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        // A lock taken here means no recording holds the file: its writer is gone.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlink(path.c_str()) == 0)
+            removed.push_back(path);
+        ::close(fd);
+    }
+    ::closedir(d);
+    return removed;
 }
 
 bool Mp4Recorder::commitFrame(const uint32_t* pixels, int strideBytes, int64_t timestampNs) {

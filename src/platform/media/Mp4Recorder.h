@@ -4,11 +4,13 @@
 // thread of their own behind a bounded queue.
 // Frames and sample buffers carry clock timestamps (RecordingClock); the file is constant frame
 // rate, one frame per 1/fps slot. The file is written under a hidden temporary name in the target
-// folder and renamed to its final name only when complete, never over an existing file.
+// folder (".<name>.part", locked while written) and renamed to its final name only when complete,
+// never over an existing file.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qelt {
 
@@ -72,6 +74,16 @@ class Mp4Recorder {
     // Close the file: encodes what is queued, writes the index, renames the file into place and
     // reports completion. Waits for the encoder thread. Calling it again does nothing.
     void finish();
+
+    // Stops at once and removes the temporary file: no video is left, and the completion reports
+    // the failure `why`.
+    void abandon(const std::string& why);
+    // abandon() on every recorder still recording in this process (a stop signal); how many.
+    static int abandonAll(const std::string& why);
+    // Removes the temporary files in `folder` that no live recording holds (left by a process that
+    // was killed); a recording in progress, in this process or another, keeps its own. Returns
+    // the paths removed.
+    static std::vector<std::string> removeAbandonedFiles(const std::string& folder);
 
     bool failed() const;
     bool finished() const;

@@ -1,0 +1,265 @@
+// Hostile input and interrupted runs: every class of bad song, storage or output path gets its own
+// message and exit status, nothing aborts, and no file is left in the app folder; a killed or
+// stopped recording leaves no temporary file behind once the app starts again.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "RecordingFixture.h"
+#include "shell/ButtonController.h"
+
+extern char** environ;
+
+namespace qelt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A `qelt` process with its output in files, so a test can signal it while it runs.
+class QeltProcess {
+  public:
+    QeltProcess(const std::vector<std::string>& args, const fs::path& logs)
+        : out_(logs / "out"), err_(logs / "err") {
+        fs::create_directories(logs);
+        std::vector<std::string> argv = {QELT_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> raw;
+        for (auto& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&pid_, QELT_BINARY, &files, nullptr, raw.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&files);
+    }
+    ~QeltProcess() {
+        if (pid_ > 0 && status_ == kRunning) {
+            ::kill(pid_, SIGKILL);
+            wait();
+        }
+    }
+    void signal(int s) const { ::kill(pid_, s); }
+    // The exit status, or 1000 + the signal that ended it.
+    int wait() {
+        int raw = 0;
+        if (status_ == kRunning && ::waitpid(pid_, &raw, 0) == pid_)
+            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
+        return status_;
+    }
+    std::string out() const { return read(out_); }
+    std::string err() const { return read(err_); }
+
+  private:
+    static constexpr int kRunning = -1;
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    fs::path out_, err_;
+    pid_t pid_ = -1;
+    int status_ = kRunning;
+};
+
+std::vector<std::string> temporaryFiles(const fs::path& folder) {
+    std::vector<std::string> parts;
+    for (auto& name : filesIn(folder))
+        if (name.ends_with(".part")) parts.push_back(name);
+    return parts;
+}
+
+std::string lastLineOf(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text.substr(text.rfind('\n') + 1);
+}
+
+bool waitFor(const std::function<bool()>& done, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A small file system of its own, for a full disk or a read-only mount; empty when this process
+// may not mount (not root, or a container without the right).
+struct TinyMount {
+    TinyMount(const fs::path& at, const char* options) : path(at) {
+        fs::create_directories(at);
+        if (::mount("tmpfs", at.c_str(), "tmpfs", 0, options) != 0) path.clear();
+    }
+    ~TinyMount() {
+        if (!path.empty()) ::umount2(path.c_str(), MNT_DETACH);
+    }
+    fs::path path;
+};
+
+class BadInput : public RecordingTest {
+  protected:
+    // Every kind of song path that cannot make a video, made in `dir`, and what is said about it.
+    struct SongCase {
+        std::string name, path, said;
+    };
+    std::vector<SongCase> badSongs(const fs::path& dir) {
+        fs::create_directories(dir / "folder.mp3");
+        ::mkfifo((dir / "pipe.mp3").c_str(), 0644);
+        fs::create_symlink("loop_b.mp3", dir / "loop_a.mp3");
+        fs::create_symlink("loop_a.mp3", dir / "loop_b.mp3");
+        std::ofstream(dir / "notes.mp3") << "not a song";
+        std::string blip = (dir / "blip.wav").string();
+        std::system(
+            ("ffmpeg -v error -y -f lavfi -i sine=duration=0.01 -ac 2 -ar 48000 '" + blip + "'").c_str());
+        return {{"missing", (dir / "missing.wav").string(), "cannot read song: no such file"},
+                {"folder", (dir / "folder.mp3").string(), "cannot read song: a folder, not a file"},
+                {"fifo", (dir / "pipe.mp3").string(), "cannot read song: a named pipe (fifo), not a file"},
+                {"device", "/dev/zero", "cannot read song: a device, not a file"},
+                {"symlink loop", (dir / "loop_a.mp3").string(),
+                 "cannot read song: a loop of symbolic links, not a file"},
+                {"not audio", (dir / "notes.mp3").string(), "cannot read song: not an audio file"},
+                {"too short", blip, "the song is too short to record (0.010 s"}};
+    }
+    void expectNothingInTheAppFolder(const std::string& what) {
+        EXPECT_TRUE(filesIn(appFolder()).empty()) << what << " left a file in the app folder";
+    }
+};
+
+TEST_F(BadInput, RenderSaysWhatEachBadInputIsAndLeavesNothing) {
+    const fs::path bad = storage / "Music";
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        int status;
+        std::string said;
+    };
+    std::vector<Case> cases;
+    for (auto& s : badSongs(bad))
+        cases.push_back({s.name, {"render", s.path, "--storage", storage.string()}, 3, s.said});
+    const std::string tone = makeTone(songs, 1.0);
+    std::ofstream(storage / "a file") << "x";
+    cases.push_back({"storage is a file",
+                     {"render", tone, "--storage", (storage / "a file").string()},
+                     6,
+                     "the storage folder " + (storage / "a file").string() + " is a file, not a folder"});
+    cases.push_back({"storage under a file",
+                     {"render", tone, "--storage", (storage / "a file" / "s").string()},
+                     6,
+                     "cannot create the storage folder"});
+    TinyMount readOnly(storage / "ro", "size=64k,mode=0555");
+    if (!readOnly.path.empty()) {
+        ::mount(nullptr, readOnly.path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
+        cases.push_back({"storage missing on a read-only mount",
+                         {"render", tone, "--storage", (readOnly.path / "phone").string()},
+                         6,
+                         "Read-only file system"});
+    }
+    for (auto& c : cases) {
+        QeltProcess p(c.args, storage / "logs" / c.name);
+        EXPECT_EQ(p.wait(), c.status) << c.name << ": " << p.err();
+        EXPECT_NE(p.err().find(c.said), std::string::npos) << c.name << ": " << p.err();
+        expectNothingInTheAppFolder(c.name);
+    }
+}
+
+TEST_F(BadInput, AFailedOutputCopyKeepsTheFileThatWasThere) {
+    TinyMount full(storage / "full", "size=16k");
+    if (full.path.empty()) GTEST_SKIP() << "cannot mount a small file system here";
+    const fs::path target = full.path / "song.mp4";
+    std::ofstream(target) << "the video from yesterday";
+    QeltProcess p({"render", makeTone(songs, 1.0), "--size", "360", "--storage", storage.string(), "--output",
+                   target.string()},
+                  storage / "logs");
+    EXPECT_EQ(p.wait(), 7) << p.err();
+    EXPECT_NE(p.err().find("cannot copy the video to " + target.string()), std::string::npos) << p.err();
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the video from yesterday");
+    EXPECT_EQ(filesIn(full.path), std::vector<std::string>{"song.mp4"});
+    // The video itself was made and is named on stdout.
+    EXPECT_TRUE(fs::is_regular_file(lastLineOf(p.out()))) << p.out();
+}
+
+TEST_F(BadInput, ScreenshotUnderAFileIsAMessageNotAnAbort) {
+    std::ofstream(storage / "a file") << "x";
+    QeltProcess p({"screenshot", "--storage", storage.string(), "--frames", "1", "-o",
+                   (storage / "a file" / "shot.png").string()},
+                  storage / "logs");
+    EXPECT_EQ(p.wait(), 1) << p.err();
+    EXPECT_NE(p.err().find("cannot write " + (storage / "a file" / "shot.png").string()), std::string::npos);
+}
+
+TEST_F(BadInput, ASongPickSaysWhatEachBadSongIsAndTheEditorGoesOn) {
+    const auto cases = badSongs(storage / "Music");
+    startToHome();
+    harness->press("PlayButton");
+    harness->frames(1);
+    for (auto& c : cases) {
+        if (c.name == "too short") continue;  // a short song is a song: it plays
+        Log::clear();
+        ASSERT_TRUE(harness->call("ButtonController.MusicGet", c.path)) << c.name;
+        const std::string said = c.said + ": " + c.path;
+        EXPECT_TRUE(harness->runUntil([&] { return Log::contains(said); }, 300)) << c.name;
+        harness->frames(2);
+        EXPECT_TRUE(shown("Editor")) << c.name;
+        expectNothingInTheAppFolder(c.name);
+    }
+}
+
+// Kills a recording outright, then starts again while another recording is live in the same folder:
+// the dead one's temporary file goes, the live one's stays; SIGTERM then stops the live one cleanly.
+TEST_F(BadInput, AKilledRecordingLeavesNoTemporaryFileAtTheNextStart) {
+    const std::string song = makeTone(songs, 20.0);
+    const std::vector<std::string> render = {"render",     song,        "--size",        "360",
+                                             "--realtime", "--storage", storage.string()};
+    auto recordingStarted = [&] { return temporaryFiles(appFolder()).size() == 1; };
+    {
+        QeltProcess killed(render, storage / "logs-killed");
+        ASSERT_TRUE(waitFor(recordingStarted, 60)) << killed.err();
+        killed.signal(SIGKILL);
+        EXPECT_EQ(killed.wait(), 1000 + SIGKILL);
+    }
+    const std::string abandoned = temporaryFiles(appFolder()).at(0);
+
+    QeltProcess live(render, storage / "logs-live");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            auto parts = temporaryFiles(appFolder());
+            return parts.size() == 1 && parts[0] != abandoned;
+        },
+        60))
+        << live.err();
+    const std::string own = temporaryFiles(appFolder()).at(0);
+
+    // Another start, while `live` records: it sweeps, and must leave the live file alone.
+    QeltProcess other({"run", "--headless", "--frames", "150", "--storage", storage.string()},
+                      storage / "logs-run");
+    EXPECT_EQ(other.wait(), 0) << other.err();
+    EXPECT_NE(other.out().find("APPLICATIONPATH"), std::string::npos) << "the app did not start";
+    EXPECT_EQ(temporaryFiles(appFolder()), std::vector<std::string>{own});
+
+    live.signal(SIGTERM);
+    EXPECT_EQ(live.wait(), 128 + SIGTERM) << live.err();
+    EXPECT_NE(live.err().find("stopped by SIGTERM: the unfinished recording was removed"), std::string::npos)
+        << live.err();
+    EXPECT_TRUE(filesIn(appFolder()).empty()) << "a stopped recording leaves no file, finished or not";
+}
+
+TEST_F(BadInput, SigintAndSighupStopARecordingCleanly) {
+    const std::string song = makeTone(songs, 20.0);
+    for (int s : {SIGINT, SIGHUP}) {
+        QeltProcess p({"render", song, "--size", "360", "--realtime", "--storage", storage.string()},
+                      storage / ("logs-" + std::to_string(s)));
+        ASSERT_TRUE(waitFor([&] { return temporaryFiles(appFolder()).size() == 1; }, 60)) << p.err();
+        p.signal(s);
+        EXPECT_EQ(p.wait(), 128 + s) << p.err();
+        EXPECT_TRUE(filesIn(appFolder()).empty()) << s;
+    }
+}
+
+}  // namespace
+}  // namespace qelt::test
