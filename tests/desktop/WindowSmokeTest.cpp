@@ -3,11 +3,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/desktop/WindowHost.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldTraits.h"
 #include "platform/engine/Log.h"
+#include "platform/render/SceneRenderer.h"
 
 namespace qelt::test {
 
@@ -61,6 +63,32 @@ TEST(Window, OpensDrawsTakesAClickOnPlayAndCloses) {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     EXPECT_FALSE(host.frame());
+}
+
+TEST(Window, ABrokenSceneIsShownInTheWindowInsteadOfClosingIt) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Log::setEcho(nullptr);
+    auto dir = std::filesystem::path(QELT_TEST_TMP) / ("window-broken-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "splash.json") << R"({ "scene": "Splash", "objects": [ { "name": 5 } ] })";
+    WindowOptions o;
+    o.storage = (dir / "storage").string();
+    o.frames = 3;
+    WindowHost host(o);
+    std::string error;
+    ASSERT_TRUE(host.open(error)) << error;
+    Engine::instance().setSceneFolder(dir.string());
+    EXPECT_EQ(host.run(), 5);
+    EXPECT_TRUE(Log::contains("broken scene: "));
+    // The last frame's picture carries the reason: light text on the empty screen.
+    const RenderTarget& shot = SceneRenderer::shared().renderScreenShot();
+    SceneRenderer::savePng(shot, (dir / "broken.png").string());
+    int lit = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            lit += (shot.pixels()[size_t(y) * shot.stride() / 4 + x] & 0xff) > 128;
+    EXPECT_GT(lit, 500);
 }
 
 }  // namespace qelt::test

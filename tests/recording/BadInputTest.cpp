@@ -210,6 +210,32 @@ TEST_F(BadInput, ASongPickSaysWhatEachBadSongIsAndTheEditorGoesOn) {
     }
 }
 
+TEST_F(BadInput, AMainSceneBrokenInTheBackgroundIsNamedAndTheSplashStays) {
+    const fs::path scenes = storage / "scenes";
+    fs::create_directories(scenes);
+    fs::copy_file(fs::path(QELT_ASSETS_DIR) / "scenes" / "splash.json", scenes / "splash.json");
+    std::ifstream in(fs::path(QELT_ASSETS_DIR) / "scenes" / "main_scean.json");
+    std::string main(std::istreambuf_iterator<char>(in), {});
+    const std::string field = "\"main_Panel\": \"#home:Main_panel\"";
+    ASSERT_NE(main.find(field), std::string::npos);
+    main.replace(main.find(field), field.size(), "\"main_Panel\": 5");
+    std::ofstream(scenes / "main_scean.json") << main;
+
+    HarnessOptions o;
+    o.storage = storage.string();
+    harness = std::make_unique<Harness>(o);
+    Engine::instance().setSceneFolder(scenes.string());
+    harness->start("Splash");
+    ASSERT_TRUE(harness->runUntil([] { return !Engine::instance().sceneError().empty(); }, 300));
+    EXPECT_NE(Engine::instance().sceneError().find("main_scean.json: objects[0].components[0].main_Panel: "
+                                                   "expected a reference"),
+              std::string::npos)
+        << Engine::instance().sceneError();
+    harness->frames(5);
+    EXPECT_EQ(Engine::instance().activeScene()->name(), "Splash");
+    EXPECT_EQ(Uimanager::Instance.get(), nullptr);
+}
+
 // Kills a recording outright, then starts again while another recording is live in the same folder:
 // the dead one's temporary file goes, the live one's stays; SIGTERM then stops the live one cleanly.
 TEST_F(BadInput, AKilledRecordingLeavesNoTemporaryFileAtTheNextStart) {
