@@ -1,10 +1,15 @@
 #pragma once
 // How each field type is read from a scene file, copied by clone and dumped. Other layers add
 // specializations for their asset types (sprites, clips, materials) next to those types.
+#include <strings.h>
+
+#include <array>
 #include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -210,6 +215,118 @@ struct FieldTraits<std::vector<E>> {
         return out;
     }
     static void bindName(std::vector<E>&, const char*) {}
+};
+
+// Names of an enum's values in scene files; specialize with `values`, an array of {name, value}.
+template <class E>
+struct EnumNames;
+
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires {
+    EnumNames<E>::values;
+};
+
+template <NamedEnum E>
+struct FieldTraits<E> : PlainFieldTraits<E> {
+    static void read(const nlohmann::json& j, E& v, FieldContext& ctx) {
+        if (j.is_string()) {
+            std::string s = j.get<std::string>();
+            for (auto& [name, value] : EnumNames<E>::values)
+                if (strcasecmp(name, s.c_str()) == 0) {
+                    v = value;
+                    return;
+                }
+        } else if (j.is_number_integer()) {
+            int i = j.get<int>();
+            for (auto& [name, value] : EnumNames<E>::values)
+                if (int(value) == i) {
+                    v = value;
+                    return;
+                }
+        }
+        std::string list;
+        for (auto& [name, value] : EnumNames<E>::values) list += std::string(list.empty() ? "" : ", ") + name;
+        ctx.fail("expected one of " + list);
+    }
+    static nlohmann::json dump(const E& v) {
+        for (auto& [name, value] : EnumNames<E>::values)
+            if (value == v) return name;
+        return int(v);
+    }
+};
+
+// A plain struct read as a JSON object of its members; specialize with `members`, a tuple of
+// member("name", &S::field). Keys left out keep their defaults; an unknown key is a load error.
+//   template <> struct StructFields<Burst> {
+//       static constexpr auto members = std::make_tuple(member("time", &Burst::time), ...);
+//   };
+template <class S>
+struct StructFields;
+
+template <class S, class F>
+struct StructMember {
+    const char* name;
+    F S::*ptr;
+};
+template <class S, class F>
+constexpr StructMember<S, F> member(const char* name, F S::*ptr) {
+    return {name, ptr};
+}
+
+template <class S>
+concept DescribedStruct = std::is_class_v<S> && requires {
+    StructFields<S>::members;
+};
+
+template <DescribedStruct S>
+struct FieldTraits<S> {
+    static void read(const nlohmann::json& j, S& v, FieldContext& ctx) {
+        if (!j.is_object()) ctx.fail("expected an object");
+        for (auto& [key, value] : j.items()) {
+            bool found = false;
+            std::apply(
+                [&](const auto&... m) {
+                    ((!found && key == m.name ? (readMember(value, v.*(m.ptr), ctx, key), found = true)
+                                              : false),
+                     ...);
+                },
+                StructFields<S>::members);
+            if (!found) ctx.fail("unknown field \"" + key + "\"");
+        }
+    }
+    static void copy(const S& from, S& to, const CloneMap& map) {
+        std::apply([&](const auto&... m) { (copyMember(from.*(m.ptr), to.*(m.ptr), map), ...); },
+                   StructFields<S>::members);
+    }
+    static nlohmann::json dump(const S& v) {
+        nlohmann::json out = nlohmann::json::object();
+        std::apply([&](const auto&... m) { ((out[m.name] = dumpMember(v.*(m.ptr))), ...); },
+                   StructFields<S>::members);
+        return out;
+    }
+    static void bindName(S& v, const char*) {
+        std::apply([&](const auto&... m) { (bindMember(v.*(m.ptr), m.name), ...); },
+                   StructFields<S>::members);
+    }
+
+  private:
+    template <class F>
+    static void readMember(const nlohmann::json& j, F& f, FieldContext& ctx, const std::string& key) {
+        FieldContext c = ctx.child("." + key);
+        FieldTraits<F>::read(j, f, c);
+    }
+    template <class F>
+    static void copyMember(const F& from, F& to, const CloneMap& map) {
+        FieldTraits<F>::copy(from, to, map);
+    }
+    template <class F>
+    static nlohmann::json dumpMember(const F& f) {
+        return FieldTraits<F>::dump(f);
+    }
+    template <class F>
+    static void bindMember(F& f, const char* name) {
+        FieldTraits<F>::bindName(f, name);
+    }
 };
 
 }  // namespace qelt

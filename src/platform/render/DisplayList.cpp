@@ -56,6 +56,7 @@ DrawItem& DisplayList::push(DrawKind kind, SortKey key) {
     item.kind = kind;
     item.key = key;
     item.sequence = static_cast<uint32_t>(count_);
+    item.blend = BlendMode::Alpha;
     item.clipped = clipped_;
     if (clipped_) item.clip = clip_;
     ++count_;
@@ -121,19 +122,30 @@ void DisplayList::addText(Rect screenRect, std::string_view text, const TextStyl
 }
 
 void DisplayList::addLine(DrawSpace space, std::span<const Vec3> points, float width, Color color,
-                          SortKey key) {
+                          SortKey key, BlendMode blend) {
     DrawItem& item = push(DrawKind::Line, key);
+    item.blend = blend;
+    item.space = space;
+    item.first = static_cast<uint32_t>(points_.size());
+    item.count = static_cast<uint32_t>(points.size());
+    for (const Vec3& p : points) points_.push_back({p, width, color});
+    item.color = color;
+}
+
+void DisplayList::addLine(DrawSpace space, std::span<const LinePoint> points, SortKey key, BlendMode blend) {
+    DrawItem& item = push(DrawKind::Line, key);
+    item.blend = blend;
     item.space = space;
     item.first = static_cast<uint32_t>(points_.size());
     item.count = static_cast<uint32_t>(points.size());
     points_.insert(points_.end(), points.begin(), points.end());
-    item.width = width;
-    item.color = color;
+    item.color = points.empty() ? Color::white() : points[0].color;
 }
 
 void DisplayList::addParticles(DrawSpace space, std::span<const Particle> particles,
-                               std::shared_ptr<Texture> texture, SortKey key) {
+                               std::shared_ptr<Texture> texture, SortKey key, BlendMode blend) {
     DrawItem& item = push(DrawKind::Particles, key);
+    item.blend = blend;
     item.space = space;
     item.first = static_cast<uint32_t>(particles_.size());
     item.count = static_cast<uint32_t>(particles.size());
@@ -141,8 +153,9 @@ void DisplayList::addParticles(DrawSpace space, std::span<const Particle> partic
     item.texture = std::move(texture);
 }
 
-void DisplayList::addSphere(Vec3 center, float radius, Color color, SortKey key) {
+void DisplayList::addSphere(Vec3 center, float radius, Color color, SortKey key, BlendMode blend) {
     DrawItem& item = push(DrawKind::Sphere, key);
+    item.blend = blend;
     item.space = DrawSpace::World;
     item.center = center;
     item.radius = radius;

@@ -32,6 +32,8 @@ enum class FillMethod : uint8_t { Horizontal, Vertical, Radial360 };
 using FillOrigin = int;
 enum class TextAlign : uint8_t { Left, Center, Right };
 enum class TextVAlign : uint8_t { Top, Middle, Bottom };
+// How an item meets what is under it: Alpha covers it, Additive adds light to it (glows, sparks).
+enum class BlendMode : uint8_t { Alpha, Additive };
 
 // A rectangle on screen or a plane in the world. Corners: bottom-left, top-left, top-right, bottom-right.
 // With three corners the fourth completes the parallelogram.
@@ -97,7 +99,15 @@ struct Particle {
     Vec3 position;
     float size = 1;  // world units (screen: pixels)
     Color color = Color::white();
-    float rotation = 0;  // degrees, counter-clockwise on screen
+    float rotation = 0;   // degrees, counter-clockwise on screen
+    Rect uv{0, 0, 1, 1};  // the part of the texture shown (0..1, origin bottom-left): sprite-sheet frames
+};
+
+// One vertex of a line: where it is, how wide the line is there and its colour there.
+struct LinePoint {
+    Vec3 position;
+    float width = 1;  // world units (screen: pixels)
+    Color color = Color::white();
 };
 
 enum class DrawKind : uint8_t { Image, Text, Line, Particles, Sphere };
@@ -107,6 +117,7 @@ struct DrawItem {
     DrawKind kind = DrawKind::Image;
     SortKey key;
     uint32_t sequence = 0;
+    BlendMode blend = BlendMode::Alpha;
     ImageDraw image;  // Image (also solid fills and video frames); Text uses image.quad and image.layoutSize
     // Text: bytes in the list's text storage, style with the family interned.
     uint32_t textOffset = 0, textLength = 0, fontIndex = 0;
@@ -117,7 +128,6 @@ struct DrawItem {
     // Line (points) and Particles (particles): a range of the list's storage.
     DrawSpace space = DrawSpace::World;
     uint32_t first = 0, count = 0;
-    float width = 0;
     Color color = Color::white();
     std::shared_ptr<Texture> texture;  // particles
     // Sphere.
@@ -149,14 +159,19 @@ class DisplayList {
                  SortKey key = {});
     // Text in a screen rectangle (pixels).
     void addText(Rect screenRect, std::string_view text, const TextStyle& style, SortKey key = {});
-    // A thick polyline; width in the space's units (world units or pixels).
-    void addLine(DrawSpace space, std::span<const Vec3> points, float width, Color color, SortKey key = {});
-    // Camera-facing billboards; without a texture each is a soft round spot. A texture is used as an alpha
-    // mask when the particle colour is not white.
+    // A thick polyline with round joins and ends; width in the space's units (world units or pixels).
+    void addLine(DrawSpace space, std::span<const Vec3> points, float width, Color color, SortKey key = {},
+                 BlendMode blend = BlendMode::Alpha);
+    // The same with a width and a colour per vertex, blended along each segment.
+    void addLine(DrawSpace space, std::span<const LinePoint> points, SortKey key = {},
+                 BlendMode blend = BlendMode::Alpha);
+    // Camera-facing billboards; without a texture each is a soft round spot. The particle colour
+    // multiplies the texture.
     void addParticles(DrawSpace space, std::span<const Particle> particles, std::shared_ptr<Texture> texture,
-                      SortKey key = {});
+                      SortKey key = {}, BlendMode blend = BlendMode::Alpha);
     // A shaded ball (drawn as a lit disk) of a world radius.
-    void addSphere(Vec3 center, float radius, Color color, SortKey key = {});
+    void addSphere(Vec3 center, float radius, Color color, SortKey key = {},
+                   BlendMode blend = BlendMode::Alpha);
 
     std::span<const DrawItem> items() const { return {items_.data(), count_}; }
     size_t size() const { return count_; }
@@ -164,7 +179,7 @@ class DisplayList {
         return {text_.data() + item.textOffset, item.textLength};
     }
     const std::string& fontFamily(const DrawItem& item) const { return fonts_[item.fontIndex]; }
-    std::span<const Vec3> points(const DrawItem& item) const {
+    std::span<const LinePoint> points(const DrawItem& item) const {
         return {points_.data() + item.first, item.count};
     }
     std::span<const Particle> particles(const DrawItem& item) const {
@@ -179,7 +194,7 @@ class DisplayList {
     size_t count_ = 0;
     std::string text_;
     std::vector<std::string> fonts_;
-    std::vector<Vec3> points_;
+    std::vector<LinePoint> points_;
     std::vector<Particle> particles_;
     bool clipped_ = false;
     Quad clip_;

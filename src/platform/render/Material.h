@@ -28,6 +28,8 @@ class Material {
     bool hasColor(std::string_view property) const;
     // "_Color" (the main colour).
     Color color() const { return getColor("_Color"); }
+    // What particles and lines are multiplied by: "_TintColor" when the material has one, else "_Color".
+    Color tintColor() const { return hasColor("_TintColor") ? getColor("_TintColor") : color(); }
     // Bumped on every change.
     uint64_t version() const { return version_; }
     // Load colours from a JSON file; false (logged) on a bad file.

@@ -614,17 +614,17 @@ void Rasterizer::Impl::prepareText(const DrawItem& item, Prepared& p) {
 
 void Rasterizer::Impl::prepareLine(const DrawItem& item, Prepared& p) {
     auto pts = list->points(item);
-    if (pts.size() < 2 || item.width <= 0) return;
+    if (pts.size() < 2) return;
     p.projFirst = uint32_t(projected.size());
     p.minY = 1e30f;
     p.maxY = -1e30f;
-    for (const Vec3& pt : pts) {
+    for (const LinePoint& pt : pts) {
         float x, y, z;
-        Projected pr{0, 0, -1, 0, item.color};
-        if (toDevice(pt, item.space, x, y, z)) {
-            float half = item.space == DrawSpace::Screen ? item.width * 0.5f
-                                                         : item.width * 0.5f * camera.pixelsPerUnitAt(z);
-            pr = {x, y, half, 0, item.color};
+        Projected pr{0, 0, -1, 0, pt.color};
+        if (pt.width > 0 && toDevice(pt.position, item.space, x, y, z)) {
+            float half = item.space == DrawSpace::Screen ? pt.width * 0.5f
+                                                         : pt.width * 0.5f * camera.pixelsPerUnitAt(z);
+            pr = {x, y, half, 0, pt.color};
             p.minY = std::min(p.minY, y - half);
             p.maxY = std::max(p.maxY, y + half);
         }
@@ -871,6 +871,7 @@ void Rasterizer::Impl::drawBand(int index) {
         m.y0 -= top;
         // Every item draws inside its own save/restore, so the clips it sets end with it.
         cairo_save(cr);
+        if (p.item->blend == BlendMode::Additive) cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
         if (p.clipped) {
             cairo_identity_matrix(cr);
             cairo_translate(cr, 0, -top);
@@ -1005,7 +1006,7 @@ void Rasterizer::Impl::frameRender(const DisplayList& l, RenderTarget& target) {
             d = 0;
             if (item.space == DrawSpace::World && world) {
                 Vec3 ref = item.kind == DrawKind::Sphere                    ? item.center
-                           : item.kind == DrawKind::Line && item.count      ? l.points(item)[0]
+                           : item.kind == DrawKind::Line && item.count      ? l.points(item)[0].position
                            : item.kind == DrawKind::Particles && item.count ? l.particles(item)[0].position
                                                                             : item.image.quad.center();
                 d = camera.depthOf(ref);

@@ -1,4 +1,4 @@
-#include "platform/ui/UiFields.h"
+#include "platform/render/RenderFields.h"
 
 #include <filesystem>
 #include <map>
@@ -34,12 +34,12 @@ bool endsWith(const std::string& s, const char* suffix) {
 
 }  // namespace
 
-std::string UiAssets::resolve(const std::string& path) {
+std::string RenderAssets::resolve(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
     return (std::filesystem::path(QELT_ASSETS_DIR) / path).string();
 }
 
-std::shared_ptr<Sprite> UiAssets::sprite(const std::string& path) {
+std::shared_ptr<Sprite> RenderAssets::sprite(const std::string& path) {
     AssetCache& c = cache();
     std::lock_guard lock(c.mutex);
     if (auto s = c.sprites[path].lock()) return s;
@@ -56,7 +56,7 @@ std::shared_ptr<Sprite> UiAssets::sprite(const std::string& path) {
     return s;
 }
 
-std::shared_ptr<Texture> UiAssets::texture(const std::string& path) {
+std::shared_ptr<Texture> RenderAssets::texture(const std::string& path) {
     AssetCache& c = cache();
     std::lock_guard lock(c.mutex);
     if (auto t = c.textures[path].lock()) return t;
@@ -67,7 +67,7 @@ std::shared_ptr<Texture> UiAssets::texture(const std::string& path) {
     return t;
 }
 
-std::shared_ptr<Material> UiAssets::material(const std::string& name) {
+std::shared_ptr<Material> RenderAssets::material(const std::string& name) {
     return Material::shared(name);
 }
 
@@ -81,23 +81,23 @@ void readAsset(const nlohmann::json& j, std::shared_ptr<A>& v, FieldContext& ctx
     }
     if (!j.is_string()) ctx.fail(std::string("expected the path of a ") + what);
     v = load(j.get<std::string>());
-    if (!v) ctx.fail(std::string("cannot read ") + what + ": " + UiAssets::resolve(j.get<std::string>()));
+    if (!v) ctx.fail(std::string("cannot read ") + what + ": " + RenderAssets::resolve(j.get<std::string>()));
 }
 }  // namespace
 
 void FieldTraits<std::shared_ptr<Sprite>>::read(const nlohmann::json& j, std::shared_ptr<Sprite>& v,
                                                 FieldContext& ctx) {
-    readAsset(j, v, ctx, "sprite", UiAssets::sprite);
+    readAsset(j, v, ctx, "sprite", RenderAssets::sprite);
 }
 
 void FieldTraits<std::shared_ptr<Texture>>::read(const nlohmann::json& j, std::shared_ptr<Texture>& v,
                                                  FieldContext& ctx) {
-    readAsset(j, v, ctx, "texture", UiAssets::texture);
+    readAsset(j, v, ctx, "texture", RenderAssets::texture);
 }
 
 void FieldTraits<std::shared_ptr<Material>>::read(const nlohmann::json& j, std::shared_ptr<Material>& v,
                                                   FieldContext& ctx) {
-    readAsset(j, v, ctx, "material", UiAssets::material);
+    readAsset(j, v, ctx, "material", RenderAssets::material);
 }
 
 }  // namespace qelt

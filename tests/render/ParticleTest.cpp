@@ -1,0 +1,232 @@
+// Particle systems set up by scene files and run on the fixed-step clock, checked by their particles
+// and by the pixels a camera sees.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/SceneLoader.h"
+#include "platform/render/Camera.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/SceneRenderer.h"
+
+namespace qelt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Particles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Engine::reset();
+        Log::clear();
+        Random::seed(7);
+        dir = fs::path(QELT_TEST_TMP) / ("particles-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        Engine::reset();
+        fs::remove_all(dir);
+    }
+
+    // A scene with a camera at (0, 0, -10) looking along +z and one node "Ps" with a ParticleSystem
+    // whose modules are `modules` (JSON object members).
+    ParticleSystem* load(const std::string& modules, const std::string& extra = "") {
+        std::ofstream(dir / "ps.json") << R"({ "scene": "Ps", "objects": [
+            { "name": "Cam", "position": [0, 0, -10], "components": [ { "type": "Camera", "clearColor": "#000000" } ] },
+            { "id": "ps", "name": "Ps", "components": [ { "type": "ParticleSystem", )"
+                                       << modules << R"( } ] } )" << extra << R"( ] })";
+        Engine::instance().setSceneFolder(dir.string());
+        Scene& s = Engine::instance().loadSceneNow("Ps");
+        camera = s.roots()[0]->getComponent<Camera>();
+        return s.roots()[1]->getComponent<ParticleSystem>();
+    }
+    std::vector<Color32> pixels() {
+        RenderTarget target(180, 320);
+        SceneRenderer::shared().renderCameras({camera}, target);
+        std::vector<Color32> out;
+        for (int y = 0; y < target.height(); ++y)
+            for (int x = 0; x < target.width(); ++x) out.push_back(target.pixel(x, y));
+        return out;
+    }
+    void frames(int n) { Engine::instance().runFixed(n, 30); }
+
+    fs::path dir;
+    Camera* camera = nullptr;
+};
+
+const char* kFountain = R"("main": { "startLifetime": [1, 2], "startSpeed": [2, 4], "startSize": [0.2, 0.5],
+    "startColor": ["#ff8800", "#ffee00"], "maxParticles": 500 },
+  "emission": { "rateOverTime": 60 },
+  "shape": { "shapeType": "Cone", "angle": 30, "radius": 0.5, "rotation": [-90, 0, 0] },
+  "noise": { "enabled": true, "strength": 1 })";
+
+TEST_F(Particles, TheSameSeedGivesTheSamePixels) {
+    auto run = [&](uint32_t seed) {
+        Engine::reset();
+        Random::seed(seed);
+        load(kFountain);
+        frames(45);
+        return pixels();
+    };
+    std::vector<Color32> first = run(3), again = run(3), other = run(4);
+    EXPECT_EQ(first, again);
+    EXPECT_NE(first, other);
+    size_t lit = 0;
+    for (Color32 c : first) lit += c.r > 40;
+    EXPECT_GT(lit, 200u) << "the fountain should show";
+}
+
+TEST_F(Particles, SpeedZeroOrBelowFreezesMotionAndEmission) {
+    for (float speed : {0.0f, -160.0f}) {
+        Engine::reset();
+        ParticleSystem* ps = load(kFountain);
+        frames(20);
+        ps->main.simulationSpeed = speed;
+        std::vector<Vec3> before;
+        for (auto& p : ps->simulation().particles()) before.push_back(p.position);
+        frames(30);
+        std::vector<Vec3> after;
+        for (auto& p : ps->simulation().particles()) after.push_back(p.position);
+        EXPECT_EQ(before, after) << "speed " << speed;
+        ps->main.simulationSpeed = 1;
+        frames(1);
+        EXPECT_NE(ps->simulation().particles()[0].position, before[0]) << "moves again at speed 1";
+    }
+}
+
+TEST_F(Particles, SpeedScalesTheClock) {
+    ParticleSystem* ps =
+        load(R"("main": { "startLifetime": 100, "startSpeed": 1, "simulationSpace": "World" },
+        "emission": { "rateOverTime": 0, "bursts": [ { "count": 1 } ] }, "shape": { "enabled": false })");
+    frames(1);
+    float z0 = ps->simulation().particles()[0].position.z;
+    ps->main.simulationSpeed = 3;
+    frames(10);
+    EXPECT_NEAR(ps->simulation().particles()[0].position.z - z0, 1.0f, 1e-3f) << "10 frames x 3 at 1 unit/s";
+}
+
+TEST_F(Particles, BurstsEmitTheirCount) {
+    struct Case {
+        const char* bursts;
+        int frames;
+        int want;
+    } cases[] = {
+        {R"([ { "time": 0, "count": 37 } ])", 1, 37},
+        {R"([ { "time": 0, "count": 10, "cycles": 3, "interval": 0.2 } ])", 30, 30},
+        {R"([ { "time": 0.5, "count": 5 }, { "time": 0, "count": 8 } ])", 10, 8},
+        {R"([ { "time": 0.5, "count": 5 }, { "time": 0, "count": 8 } ])", 20, 13},
+    };
+    for (const Case& c : cases) {
+        Engine::reset();
+        ParticleSystem* ps = load(std::string(R"("main": { "startLifetime": 100, "looping": false },
+            "emission": { "rateOverTime": 0, "bursts": )") +
+                                  c.bursts + "}");
+        frames(c.frames);
+        EXPECT_EQ(ps->particleCount(), c.want) << c.bursts << " after " << c.frames << " frames";
+    }
+}
+
+TEST_F(Particles, LifetimesEnd) {
+    ParticleSystem* ps = load(R"("main": { "duration": 0.2, "looping": false, "startLifetime": [0.5, 1] },
+        "emission": { "rateOverTime": 0, "bursts": [ { "count": 50 } ] })");
+    frames(1);
+    EXPECT_EQ(ps->particleCount(), 50);
+    frames(19);  // 0.63 s
+    EXPECT_GT(ps->particleCount(), 0);
+    EXPECT_LT(ps->particleCount(), 50) << "the shortest lives are over";
+    frames(16);  // past 1 s
+    EXPECT_EQ(ps->particleCount(), 0);
+    EXPECT_FALSE(ps->isPlaying());
+}
+
+TEST_F(Particles, TrailsFollowTheirParticles) {
+    ParticleSystem* ps = load(R"("main": { "startLifetime": 10, "startSpeed": 3, "simulationSpace": "World" },
+        "emission": { "rateOverTime": 0, "bursts": [ { "count": 1 } ] },
+        "shape": { "enabled": false, "rotation": [0, 90, 0] },
+        "trails": { "enabled": true, "lifetime": 0.05, "minVertexDistance": 0.05 })");
+    frames(15);
+    const SimParticle& p = ps->simulation().particles()[0];
+    auto trail = ps->simulation().trail(p);
+    ASSERT_GE(trail.size(), 5u);
+    // Behind the particle, newest first, and no older than 5% of its 10 s life.
+    EXPECT_LE(trail[0].position.z, p.position.z);
+    for (size_t i = 1; i < trail.size(); ++i) EXPECT_LT(trail[i].position.z, trail[i - 1].position.z);
+    EXPECT_LE(p.age - trail.back().age, 0.5f + 1e-4f);
+    ps->trails.enabled = false;
+    frames(1);
+    ps->trails.enabled = true;
+    frames(1);
+    EXPECT_GE(ps->simulation().trail(ps->simulation().particles()[0]).size(), 1u);
+}
+
+TEST_F(Particles, WorldSpaceStaysWhenTheEmitterMovesLocalSpaceFollows) {
+    for (const char* space : {"World", "Local"}) {
+        Engine::reset();
+        ParticleSystem* ps =
+            load(std::string(R"("main": { "startLifetime": 10, "startSpeed": 0, "simulationSpace": ")") +
+                 space + R"(" }, "emission": { "rateOverTime": 0, "bursts": [ { "count": 5 } ] })");
+        frames(2);
+        std::vector<Vec3> before;
+        for (auto& p : ps->simulation().particles()) before.push_back(ps->worldPosition(p));
+        ps->node().transform().setLocalPosition({3, 1, 0});
+        frames(2);
+        auto parts = ps->simulation().particles();
+        ASSERT_EQ(parts.size(), before.size());
+        Vec3 shift = std::string(space) == "World" ? Vec3{0, 0, 0} : Vec3{3, 1, 0};
+        for (size_t i = 0; i < parts.size(); ++i) {
+            Vec3 d = ps->worldPosition(parts[i]) - before[i] - shift;
+            EXPECT_LT(d.length(), 1e-4f) << space << " particle " << i;
+        }
+    }
+}
+
+TEST_F(Particles, SubEmittersBurstWhereParticlesDie) {
+    ParticleSystem* ps =
+        load(R"("main": { "looping": false, "startLifetime": 0.5, "startSpeed": 0,
+            "simulationSpace": "World" },
+        "emission": { "rateOverTime": 0, "bursts": [ { "count": 4 } ] },
+        "subEmitters": { "enabled": true, "death": "#sparks:ParticleSystem", "emitCount": 12 })",
+             R"(, { "id": "sparks", "name": "Sparks", "components": [ { "type": "ParticleSystem",
+            "main": { "startLifetime": 5, "simulationSpace": "World" }, "emission": { "rateOverTime": 0 } } ] })");
+    auto* sparks = Engine::instance().find("Sparks")->getComponent<ParticleSystem>();
+    frames(10);
+    EXPECT_EQ(sparks->particleCount(), 0);
+    frames(10);
+    EXPECT_EQ(ps->particleCount(), 0);
+    EXPECT_EQ(sparks->particleCount(), 48);
+}
+
+TEST_F(Particles, SceneFilesSetEveryModuleAndRejectUnknownKeys) {
+    ParticleSystem* ps =
+        load(R"("main": { "simulationSpeed": 2.5, "startColor": "#ff0000", "maxParticles": 7 },
+        "trails": { "enabled": true }, "renderer": { "blendMode": "Additive" }, "shape": { "shapeType": "Edge" },
+        "textureSheetAnimation": { "enabled": true, "numTilesX": 4, "numTilesY": 2 })");
+    EXPECT_FLOAT_EQ(ps->main.simulationSpeed, 2.5f);
+    EXPECT_EQ(ps->main.startColor.evaluate(0), (Color{1, 0, 0, 1}));
+    EXPECT_EQ(ps->main.maxParticles, 7);
+    EXPECT_TRUE(ps->trails.enabled);
+    EXPECT_EQ(ps->renderer.blendMode, BlendMode::Additive);
+    EXPECT_EQ(ps->shape.shapeType, ShapeType::Edge);
+    EXPECT_EQ(ps->textureSheetAnimation.numTilesX, 4);
+    frames(60);
+    EXPECT_EQ(ps->particleCount(), 7) << "max particles holds";
+    Engine::reset();
+    try {
+        load(R"("main": { "simulationSped": 2 })");
+        FAIL() << "a misspelt key must not load";
+    } catch (const SceneError& e) {
+        EXPECT_NE(std::string(e.what()).find("simulationSped"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace qelt::test
