@@ -43,7 +43,7 @@ TEST_F(Mp4RecorderTest, ThreeSecondPortraitRecordingHasTheAppFormat) {
     EXPECT_EQ(v["nb_read_frames"], "90");
     EXPECT_EQ(v["color_primaries"], "bt709");
     EXPECT_EQ(v["color_transfer"], "bt709");
-    EXPECT_EQ(v["color_space"], "bt709");
+    EXPECT_EQ(v["color_space"], "smpte170m") << "the matrix libyuv converts with: BT.601";
     EXPECT_EQ(v["color_range"], "tv");
     EXPECT_EQ(a["codec_name"], "aac");
     EXPECT_EQ(a["sample_rate"], "48000");

@@ -29,6 +29,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <libyuv/convert.h>
+
 namespace qelt {
 
 using namespace media;
@@ -135,16 +137,6 @@ int defaultEncoderThreads() {
     return usableCores() > 8 ? 8 : 0;
 }
 
-// Measured at 720x1280: swscale takes 1.8 ms a frame on one thread, 0.6 ms on 4; past 4 the cores
-// are better left to the renderer and libx264. Two even on two cores: the frame loop waits for the
-// conversion, and a second thread shortens that wait when the encoder is idle.
-int defaultConversionThreads() {
-    return std::clamp(usableCores() / 2, 2, 4);
-}
-
-// Wraps pixels we do not own; swscale's frame interface wants a counted buffer or it copies.
-void keepPixels(void*, uint8_t*) {}
-
 struct FrameSlot {
     FramePtr picture;  // yuv420p, converted by the committing thread
     int64_t slot = 0;
@@ -202,12 +194,9 @@ struct Mp4Recorder::Impl {
     CodecContextPtr audio;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
-    SwsPtr sws;
-    FramePtr source;               // the caller's pixels, wrapped (committing thread)
-    std::vector<uint8_t> staging;  // padded copy, for strides swscale might read past
-    FramePtr last;                 // the last picture encoded, for slots the clock skipped
-    PacketPtr packet;              // encoder thread
-    PacketPtr audioPacket;         // sound thread
+    FramePtr last;          // the last picture encoded, for slots the clock skipped
+    PacketPtr packet;       // encoder thread
+    PacketPtr audioPacket;  // sound thread
     SwrPtr swr;
     AudioFifoPtr fifo;
     FramePtr audioFrame;
@@ -376,7 +365,7 @@ struct Mp4Recorder::Impl {
         c->thread_count = settings.encoderThreads > 0 ? settings.encoderThreads : defaultEncoderThreads();
         c->color_primaries = AVCOL_PRI_BT709;
         c->color_trc = AVCOL_TRC_BT709;
-        c->colorspace = AVCOL_SPC_BT709;
+        c->colorspace = AVCOL_SPC_SMPTE170M;
         c->color_range = AVCOL_RANGE_MPEG;
         if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(c->priv_data, "preset", settings.preset.c_str(), 0);
@@ -400,34 +389,6 @@ struct Mp4Recorder::Impl {
         for (auto& s : ring)
             if (!(s.picture = makePicture())) return fail("out of memory"), false;
         if (!(last = makePicture())) return fail("out of memory"), false;
-        source.reset(av_frame_alloc());
-        if (!source) return fail("out of memory"), false;
-        source->format = AV_PIX_FMT_RGB32;
-        source->width = settings.width;
-        source->height = settings.height;
-
-        // AV_PIX_FMT_RGB32 is native-endian ARGB: exactly Cairo's ARGB32. Threaded swscale splits
-        // the output rows over its own threads; the result is the same as on one thread.
-        SwsContext* sc = sws_alloc_context();
-        sws.reset(sc);
-        if (!sc) return fail("out of memory"), false;
-        int threads =
-            settings.conversionThreads > 0 ? settings.conversionThreads : defaultConversionThreads();
-        av_opt_set_int(sc, "srcw", settings.width, 0);
-        av_opt_set_int(sc, "srch", settings.height, 0);
-        av_opt_set_int(sc, "src_format", AV_PIX_FMT_RGB32, 0);
-        av_opt_set_int(sc, "dstw", settings.width, 0);
-        av_opt_set_int(sc, "dsth", settings.height, 0);
-        av_opt_set_int(sc, "dst_format", AV_PIX_FMT_YUV420P, 0);
-        // Chroma from every pixel, then area-averaged to half size each way: closer to a Lanczos
-        // reference than bilinear from pre-halved rows, and it takes swscale's vector input path
-        // (1.8 ms a frame against 3 ms). Luma is the same either way.
-        av_opt_set_int(sc, "sws_flags", SWS_AREA | SWS_FULL_CHR_H_INP, 0);
-        av_opt_set_int(sc, "threads", threads, 0);
-        if (sws_init_context(sc, nullptr, nullptr) < 0)
-            return fail("cannot set up the colour conversion"), false;
-        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-        sws_setColorspaceDetails(sc, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
         return true;
     }
 
@@ -439,38 +400,22 @@ struct Mp4Recorder::Impl {
         f->height = settings.height;
         f->color_primaries = AVCOL_PRI_BT709;
         f->color_trc = AVCOL_TRC_BT709;
-        f->colorspace = AVCOL_SPC_BT709;
+        f->colorspace = AVCOL_SPC_SMPTE170M;
         f->color_range = AVCOL_RANGE_MPEG;
         if (av_frame_get_buffer(f.get(), 0) < 0) return nullptr;
         return f;
     }
 
-    // Caller's pixels -> `picture`, on the committing thread. Straight from the caller's rows
-    // unless swscale's vector loads could run past the end of the last one.
+    // Caller's pixels -> `picture`, on the committing thread. libyuv converts with the BT.601
+    // matrix (limited range, chroma averaged over each 2 x 2 block) several times faster than
+    // swscale, which is why the file's matrix tag is BT.601.
     bool convert(const uint32_t* pixels, int strideBytes, AVFrame* picture) {
-        const size_t rowBytes = size_t(settings.width) * 4;
-        const auto* src = reinterpret_cast<const uint8_t*>(pixels);
-        size_t stride = size_t(strideBytes);
-        if (rowBytes % 64 != 0 && stride - rowBytes < 64) {
-            if (staging.empty()) staging.resize(rowBytes * settings.height + 64);
-            for (int y = 0; y < settings.height; ++y)
-                std::memcpy(staging.data() + y * rowBytes, src + y * stride, rowBytes);
-            src = staging.data();
-            stride = rowBytes;
-        }
-        const size_t bytes = stride * (settings.height - 1) + rowBytes;
-        // The wrapper is made again only when the caller's buffer moves: a capture keeps one.
-        if (!source->buf[0] || source->buf[0]->data != src || source->buf[0]->size != bytes) {
-            av_buffer_unref(&source->buf[0]);
-            source->buf[0] = av_buffer_create(const_cast<uint8_t*>(src), bytes, keepPixels, nullptr,
-                                              AV_BUFFER_FLAG_READONLY);
-            if (!source->buf[0]) return fail("out of memory"), false;
-        }
-        source->data[0] = const_cast<uint8_t*>(src);
-        source->linesize[0] = int(stride);
         if (av_frame_make_writable(picture) < 0) return fail("out of memory"), false;
-        int err = sws_scale_frame(sws.get(), picture, source.get());
-        if (err < 0) return fail("cannot convert the picture (" + avErrorText(err) + ")"), false;
+        // Cairo's ARGB32 is libyuv's ARGB: B, G, R, A in memory on a little-endian machine.
+        if (libyuv::ARGBToI420(reinterpret_cast<const uint8_t*>(pixels), strideBytes, picture->data[0],
+                               picture->linesize[0], picture->data[1], picture->linesize[1], picture->data[2],
+                               picture->linesize[2], settings.width, settings.height) != 0)
+            return fail("cannot convert the picture"), false;
         return true;
     }
 
@@ -486,6 +431,8 @@ struct Mp4Recorder::Impl {
         c->bit_rate = settings.audioBitRate;
         c->time_base = AVRational{1, settings.sampleRate};
         if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        // The fast coder sounds as good at this bit rate and takes a third of the default's time.
+        av_opt_set(c->priv_data, "aac_coder", "fast", 0);
         int err = avcodec_open2(c, codec, nullptr);
         if (err < 0) return fail("cannot start the AAC encoder (" + avErrorText(err) + ")"), false;
 

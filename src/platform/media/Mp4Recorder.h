@@ -1,7 +1,7 @@
 #pragma once
 // MP4 recorder: H.264 (libx264) + AAC in an MP4 with faststart. Colour conversion runs in
-// commitFrame (swscale, on a few threads of its own), the video and the sound each encode on a
-// thread of their own behind a bounded queue.
+// commitFrame (libyuv, on the calling thread), the video and the sound each encode on a thread of
+// their own behind a bounded queue.
 // Frames and sample buffers carry clock timestamps (RecordingClock); the file is constant frame
 // rate, one frame per 1/fps slot. The file is written under a hidden temporary name in the target
 // folder (".<name>.part", locked while written) and renamed to its final name only when complete,
@@ -32,7 +32,6 @@ class Mp4Recorder {
         Mode mode = Mode::Dropping;
         int queueFrames = 4;              // frames waiting for the encoder at most
         int encoderThreads = 0;           // libx264 threads; 0: automatic (at most 8)
-        int conversionThreads = 0;        // colour conversion threads per frame; 0: automatic
         std::string preset = "veryfast";  // libx264 speed preset
         int64_t audioBitRate = 128'000;   // bits per second
         // Test seam: when >= 0, the encoded bytes go to this already-open descriptor instead of
@@ -60,10 +59,9 @@ class Mp4Recorder {
 
     // Hand over one frame: premultiplied ARGB32 (native-endian uint32, Cairo's format), rows top
     // down, width x height of the settings, `strideBytes` apart; `timestampNs` from the recording
-    // clock. The pixels are converted into the encoder's queue before return (on this thread and
-    // the conversion threads), so the caller may reuse them at once. False when the frame was not
-    // taken (same slot as the last frame, dropped by a full queue, or the recorder is finished or
-    // failed); a frame not taken costs no conversion.
+    // clock. The pixels are converted into the encoder's queue before return, on this thread, so the caller
+    // may reuse them at once. False when the frame was not taken (same slot as the last frame, dropped by a
+    // full queue, or the recorder is finished or failed); a frame not taken costs no conversion.
     bool commitFrame(const uint32_t* pixels, int strideBytes, int64_t timestampNs);
     // Threads: commitFrame and finish from one thread (the frame loop), commitSamples from one
     // other (the audio thread); that one stops committing before the recorder is destroyed.
