@@ -107,7 +107,7 @@ void Uimanager::OnMusic_btn() {
 Routine Uimanager::LoadSong(std::string Url) {
     auto request = MediaRequest::audioClip("file:///" + Url, AudioType::MPEG, false);
     request->send();
-    Until loaded([request] { return request->isDone(); });
+    auto loaded = request->completion();
     co_await loaded;
     MainAudioSource->setClip(request->clip());
     DownloadedClip = MainAudioSource->getClip();

@@ -177,7 +177,16 @@ TEST(Decode, MissingFileSaysSo) {
     EXPECT_TRUE(Log::contains("cannot read song: no such file: " + path));
 }
 
-TEST(Decode, StreamedClipHasSamplesLongBeforeDecodingEnds) {
+// Peak of the voice's last `frames` output samples, channel 0.
+float recentPeak(const AudioVoice& v, int frames) {
+    std::vector<float> out(static_cast<size_t>(frames));
+    engine().voiceOutput(v, out.data(), frames, 0);
+    float peak = 0;
+    for (float x : out) peak = std::max(peak, std::abs(x));
+    return peak;
+}
+
+TEST(Decode, AStreamedSongPlaysAtOnceAndToItsEndWithOnlyItsHeadInMemory) {
     std::string path = test::tempDir() + "/long.mp3";
     ASSERT_TRUE(test::makeWithFfmpeg(
         "-f lavfi -i \"sine=frequency=440:sample_rate=44100:duration=60\" -ac 2 -c:a libmp3lame -b:a 128k",
@@ -187,27 +196,55 @@ TEST(Decode, StreamedClipHasSamplesLongBeforeDecodingEnds) {
     auto clip = request->clip();
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->name(), "long");
-    auto until = start + std::chrono::seconds(10);
-    while (clip->lengthFrames() == 0 && Clock::now() < until) std::this_thread::yield();
+    ASSERT_TRUE(clip->waitUntilReady(10));
     auto first = Clock::now() - start;
-    EXPECT_FALSE(clip->isComplete());
-    EXPECT_FALSE(request->isDone());
-    ASSERT_GT(clip->lengthFrames(), 0);
+    EXPECT_TRUE(request->isDone());
+    EXPECT_FALSE(clip->isComplete()) << "a minute does not fit in the head";
+    EXPECT_NEAR(clip->expectedFrames(), 60.0 * 48000, 48000 * 0.1);
+    auto wholeStart = Clock::now();
+    AudioClip::loadWhole(path);
+    EXPECT_LT(first * 4, Clock::now() - wholeStart) << "the head is ready long before a whole decode";
 
-    // It plays while the rest decodes.
     auto v = engine().createVoice();
     v->setClip(clip);
     v->play();
-    engine().advance(1600);
-    EXPECT_TRUE(v->isPlaying());
-    EXPECT_GT(v->positionFrames(), 0);
-
-    ASSERT_TRUE(clip->waitUntilComplete(30));
-    auto whole = Clock::now() - start;
-    EXPECT_TRUE(request->isDone());
-    EXPECT_LT(first * 4, whole);
+    int frames = 0;
+    while (v->isPlaying() && frames < 62 * 48000) {
+        engine().advance(1600);
+        frames += 1600;
+        ASSERT_LE(clip->framesInMemory(), AudioClip::kHeadFrames);
+        if (frames % 48000 == 0 && frames < 59 * 48000) {
+            ASSERT_GT(recentPeak(*v, 1600), 0.05f) << "sound at " << frames / 48000 << " s";
+        }
+    }
+    EXPECT_FALSE(v->isPlaying());
+    ASSERT_TRUE(clip->isComplete()) << "playing to the end tells the clip its length";
     EXPECT_NEAR(clip->lengthSeconds(), 60.0, 0.1);
+    EXPECT_NEAR(frames / 48000.0, 60.0, 0.1);
     EXPECT_EQ(clip->expectedFrames(), clip->lengthFrames());
+}
+
+TEST(Decode, ALoopingStreamedSongRepeatsSampleForSampleAfterItsHead) {
+    // A rising tone, so each instant of the song sounds different; longer than the head.
+    std::string path = test::tempDir() + "/sweep.wav";
+    ASSERT_TRUE(test::makeWithFfmpeg(
+        "-f lavfi -i \"aevalsrc=0.5*sin(2*PI*(200+60*t)*t):s=48000:d=8\" -ac 2 -c:a pcm_s16le", path));
+    auto clip = AudioClip::openStreamed(path);
+    auto v = engine().createVoice();
+    v->setClip(clip);
+    v->setLoop(true);
+    v->play();
+    auto lastSecond = [&] {
+        std::vector<float> out(16000);
+        engine().voiceOutput(*v, out.data(), 16000, 0);
+        return out;
+    };
+    engine().advance(7 * 48000);  // well past the head
+    auto seventh = lastSecond();
+    engine().advance(8 * 48000);  // round once more
+    EXPECT_TRUE(v->isPlaying());
+    EXPECT_EQ(lastSecond(), seventh) << "the second lap hears what the first did";
+    EXPECT_EQ(v->positionFrames(), 7 * 48000);
 }
 
 TEST(Decode, FixedStepMixingWaitsForAStreamedClipInsteadOfPlayingSilence) {

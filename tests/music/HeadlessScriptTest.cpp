@@ -50,7 +50,7 @@ TEST_F(EditorApp, BarsStandAtDifferentHeightsASecondApart) {
     h.call("Uimanager.OnMusic_btn");
     h.frames(2);
     ASSERT_TRUE(h.press("Music_item"));
-    ASSERT_TRUE(player().getClip()->waitUntilComplete(20));
+    ASSERT_TRUE(player().getClip()->waitUntilReady(20));
     auto* bars = Engine::instance().findObjectOfType<VisualizerScript>();
     ASSERT_NE(bars, nullptr);
     auto heights = [&] {

@@ -30,12 +30,15 @@ std::string stemOf(const std::string& path) {
 
 struct AudioClip::Impl {
     std::vector<std::unique_ptr<float[]>> chunks = std::vector<std::unique_ptr<float[]>>(kMaxChunks);
-    std::atomic<int64_t> frames{0};
+    std::atomic<int64_t> frames{0};  // in memory
     std::atomic<int64_t> expected{0};
+    std::atomic<int64_t> length{0};  // valid once complete
+    std::atomic<bool> ready{false};
     std::atomic<bool> complete{false};
     std::atomic<bool> failed{false};
+    std::atomic<bool> pastHead{false};
     mutable std::mutex waitMutex;
-    mutable std::condition_variable done;
+    mutable std::condition_variable changed;
     bool truncated = false;
     std::jthread thread;
 
@@ -61,17 +64,43 @@ struct AudioClip::Impl {
         }
     }
 
-    void finish(bool didFail) {
+    // Publishes a state change to the waiters.
+    template <class F>
+    void publish(F&& change) {
         {
             std::lock_guard lock(waitMutex);
+            change();
+        }
+        changed.notify_all();
+    }
+
+    void finish(bool didFail) {
+        publish([&] {
+            length.store(didFail ? 0 : frames.load(), std::memory_order_relaxed);
+            expected.store(length.load(), std::memory_order_relaxed);
             failed.store(didFail, std::memory_order_release);
             complete.store(true, std::memory_order_release);
-        }
-        done.notify_all();
+            ready.store(true, std::memory_order_release);
+        });
+    }
+
+    // The head is in memory and the file goes on.
+    void headDone() {
+        publish([&] {
+            pastHead.store(true, std::memory_order_release);
+            ready.store(true, std::memory_order_release);
+        });
+    }
+
+    bool waitFor(const std::atomic<bool>& flag, double timeoutSeconds) const {
+        std::unique_lock lock(waitMutex);
+        return changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                                [&] { return flag.load(std::memory_order_acquire); });
     }
 };
 
-AudioClip::AudioClip(Token, std::string name) : name_(std::move(name)), impl_(std::make_unique<Impl>()) {}
+AudioClip::AudioClip(Token, std::string name, std::string path)
+    : name_(std::move(name)), path_(std::move(path)), impl_(std::make_unique<Impl>()) {}
 
 AudioClip::~AudioClip() {
     if (impl_->thread.joinable()) {
@@ -80,46 +109,69 @@ AudioClip::~AudioClip() {
     }
 }
 
-void AudioClip::decode(const std::string& path, const std::stop_token* stop) {
+AudioClip::Probe AudioClip::probe(const std::string& path, int64_t maxFrames) {
+    Probe p;
     AudioDecoder decoder(path);
     if (!decoder.open()) {
-        Log::error("cannot read song: " + decoder.error() + ": " + path);
+        p.error = decoder.error();
+        return p;
+    }
+    auto count = [&p](const float*, int frames) { p.frames += frames; };
+    while (p.frames < maxFrames)
+        if (!decoder.decodeNext(count)) {
+            p.ended = true;
+            break;
+        }
+    p.frames = std::min(p.frames, maxFrames);
+    if (p.frames == 0) p.error = "no sound in the file";
+    return p;
+}
+
+void AudioClip::decode(int64_t limit, const std::stop_token& stop) {
+    AudioDecoder decoder(path_, stop);
+    if (!decoder.open()) {
+        Log::error("cannot read song: " + decoder.error() + ": " + path_);
         impl_->finish(true);
         return;
     }
     impl_->expected.store(decoder.estimatedFrames(), std::memory_order_relaxed);
-    auto sink = [this](const float* data, int frames) { impl_->append(data, frames); };
-    while (decoder.decodeNext(sink)) {
-        if (stop && stop->stop_requested()) break;
-        if (impl_->truncated) break;
+    // Frames past the limit are not kept: the voices' streams read them again.
+    int64_t beyond = 0;
+    auto sink = [this, limit, &beyond](const float* data, int frames) {
+        int64_t keep = std::clamp<int64_t>(limit - lengthFrames(), 0, frames);
+        impl_->append(data, keep);
+        beyond += frames - keep;
+    };
+    bool ended = false;
+    while (!ended && beyond == 0 && !stop.stop_requested() && !impl_->truncated)
+        ended = !decoder.decodeNext(sink);
+    if (stop.stop_requested()) return impl_->finish(lengthFrames() == 0);
+    if (impl_->truncated) Log::warning("song cut at its first three hours: " + path_);
+    if (lengthFrames() == 0) {
+        Log::error("cannot read song: no sound in the file: " + path_);
+        return impl_->finish(true);
     }
-    if (impl_->truncated) Log::warning("song cut at its first three hours: " + path);
-    if (lengthFrames() == 0 && !(stop && stop->stop_requested())) {
-        Log::error("cannot read song: no sound in the file: " + path);
-        impl_->finish(true);
-        return;
-    }
-    impl_->expected.store(lengthFrames(), std::memory_order_relaxed);
-    impl_->finish(false);
+    if (beyond == 0) return impl_->finish(false);
+    impl_->headDone();
 }
 
 std::shared_ptr<AudioClip> AudioClip::loadWhole(const std::string& path) {
-    auto clip = std::make_shared<AudioClip>(Token{}, stemOf(path));
-    clip->decode(path, nullptr);
+    auto clip = std::make_shared<AudioClip>(Token{}, stemOf(path), path);
+    clip->decode(INT64_MAX, std::stop_token{});
     return clip;
 }
 
 std::shared_ptr<AudioClip> AudioClip::openStreamed(const std::string& path) {
-    auto clip = std::make_shared<AudioClip>(Token{}, stemOf(path));
+    auto clip = std::make_shared<AudioClip>(Token{}, stemOf(path), path);
     // The thread is owned by the clip and joined by its destructor, so a raw pointer is safe here.
     AudioClip* self = clip.get();
-    clip->impl_->thread = std::jthread([self, path](std::stop_token stop) { self->decode(path, &stop); });
+    clip->impl_->thread = std::jthread([self](std::stop_token stop) { self->decode(kHeadFrames, stop); });
     return clip;
 }
 
 std::shared_ptr<AudioClip> AudioClip::fromSamples(std::string name, const std::vector<float>& interleaved,
                                                   int channels) {
-    auto clip = std::make_shared<AudioClip>(Token{}, std::move(name));
+    auto clip = std::make_shared<AudioClip>(Token{}, std::move(name), std::string());
     if (channels == 2) {
         clip->impl_->append(interleaved.data(), int64_t(interleaved.size() / 2));
     } else if (channels == 1) {
@@ -130,18 +182,18 @@ std::shared_ptr<AudioClip> AudioClip::fromSamples(std::string name, const std::v
         Log::error("cannot make clip " + clip->name() + ": " + std::to_string(channels) +
                    " channels (1 or 2 are supported)");
     }
-    clip->impl_->expected.store(clip->lengthFrames());
     clip->impl_->finish(false);
     return clip;
 }
 
 std::shared_ptr<AudioClip> AudioClip::empty(std::string name) {
-    auto clip = std::make_shared<AudioClip>(Token{}, std::move(name));
+    auto clip = std::make_shared<AudioClip>(Token{}, std::move(name), std::string());
     clip->impl_->finish(true);
     return clip;
 }
 
 int64_t AudioClip::lengthFrames() const {
+    if (impl_->complete.load(std::memory_order_acquire)) return impl_->length.load(std::memory_order_relaxed);
     return impl_->frames.load(std::memory_order_acquire);
 }
 
@@ -153,14 +205,37 @@ bool AudioClip::isComplete() const {
     return impl_->complete.load(std::memory_order_acquire);
 }
 
+bool AudioClip::isReady() const {
+    return impl_->ready.load(std::memory_order_acquire);
+}
+
 bool AudioClip::failed() const {
     return impl_->failed.load(std::memory_order_acquire);
 }
 
+bool AudioClip::waitUntilReady(double timeoutSeconds) const {
+    return impl_->waitFor(impl_->ready, timeoutSeconds);
+}
+
 bool AudioClip::waitUntilComplete(double timeoutSeconds) const {
-    std::unique_lock lock(impl_->waitMutex);
-    return impl_->done.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
-                                [this] { return isComplete(); });
+    return impl_->waitFor(impl_->complete, timeoutSeconds);
+}
+
+int64_t AudioClip::framesInMemory() const {
+    return impl_->frames.load(std::memory_order_acquire);
+}
+
+bool AudioClip::streamsPastHead() const {
+    return impl_->pastHead.load(std::memory_order_acquire);
+}
+
+void AudioClip::noteEnd(int64_t frames) {
+    if (isComplete()) return;
+    impl_->publish([&] {
+        impl_->length.store(frames, std::memory_order_relaxed);
+        impl_->expected.store(frames, std::memory_order_relaxed);
+        impl_->complete.store(true, std::memory_order_release);
+    });
 }
 
 int64_t AudioClip::readFrames(int64_t offset, int64_t count, float* out) const {

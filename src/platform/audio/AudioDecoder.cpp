@@ -62,7 +62,11 @@ struct AudioDecoder::Impl {
     std::vector<float> converted;
     std::vector<float> stereo;
 
+    std::stop_token stop;
+
     ~Impl() { av_channel_layout_uninit(&swrLayout); }
+
+    static int interrupted(void* self) { return static_cast<Impl*>(self)->stop.stop_requested() ? 1 : 0; }
 
     bool setupResampler(const AVFrame* f, std::string& error) {
         if (swr && f->sample_rate == swrRate && f->format == swrFormat &&
@@ -126,7 +130,10 @@ struct AudioDecoder::Impl {
     }
 };
 
-AudioDecoder::AudioDecoder(std::string path) : impl_(std::make_unique<Impl>()), path_(std::move(path)) {}
+AudioDecoder::AudioDecoder(std::string path, std::stop_token stop)
+    : impl_(std::make_unique<Impl>()), path_(std::move(path)) {
+    impl_->stop = std::move(stop);
+}
 
 AudioDecoder::~AudioDecoder() = default;
 
@@ -138,7 +145,12 @@ bool AudioDecoder::open() {
     // The "file:" prefix makes FFmpeg take the rest as a plain path: no protocol guess from a colon,
     // no escapes.
     std::string url = "file:" + path_;
-    AVFormatContext* raw = nullptr;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        error_ = "out of memory";
+        return false;
+    }
+    raw->interrupt_callback = {&Impl::interrupted, impl_.get()};
     int err = avformat_open_input(&raw, url.c_str(), nullptr, nullptr);
     if (err < 0) {
         error_ = err == AVERROR(EACCES)   ? "permission denied"

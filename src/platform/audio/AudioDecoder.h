@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 namespace qelt {
@@ -12,12 +13,14 @@ class AudioDecoder {
     // Receives interleaved stereo frames; the pointer is valid only during the call.
     using Sink = std::function<void(const float* interleaved, int frames)>;
 
-    explicit AudioDecoder(std::string path);
+    // A stop request on `stop` ends a read that blocks (a slow disk) as if the file ended there.
+    explicit AudioDecoder(std::string path, std::stop_token stop = {});
     ~AudioDecoder();
     AudioDecoder(const AudioDecoder&) = delete;
     AudioDecoder& operator=(const AudioDecoder&) = delete;
 
-    // Opens the file and its audio decoder; false with error() set when it cannot.
+    // Opens the file and its audio decoder; false with error() set when it cannot. Only a regular
+    // file is opened: a named pipe or a device could block for ever.
     bool open();
     // Decodes the next packet into `sink`; false once the file is read through (after flushing).
     bool decodeNext(const Sink& sink);

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/ClipStream.h"
 #include "platform/audio/SpscRing.h"
 #include "platform/audio/VoiceCore.h"
 
@@ -14,15 +15,15 @@ struct AudioEngine::Impl {
     struct Command {
         CommandType type = CommandType::None;
         std::shared_ptr<VoiceCore> voice;
-        std::shared_ptr<AudioClip> clip;
+        std::shared_ptr<ClipStream> stream;
         int64_t frame = 0;
         uint32_t serial = 0;
     };
-    // What the mixer drops goes back to a control thread, so a clip's decoder thread is never
+    // What the mixer drops goes back to a control thread, so a stream's decoder thread is never
     // joined, nor a voice's memory freed, on the audio thread.
     struct Garbage {
         std::shared_ptr<VoiceCore> voice;
-        std::shared_ptr<AudioClip> clip;
+        std::shared_ptr<ClipStream> stream;
     };
 
     // Producers (control calls from any thread) take turns here; the mixer never does.
@@ -75,8 +76,8 @@ struct AudioEngine::Impl {
                     break;
                 }
                 case CommandType::SetClip:
-                    c.voice->swapClip(c.clip);
-                    garbage.push({nullptr, std::move(c.clip)});
+                    c.voice->swapStream(c.stream);
+                    garbage.push({nullptr, std::move(c.stream)});
                     break;
                 case CommandType::Play:
                     c.voice->play(c.serial);
@@ -143,10 +144,10 @@ int AudioEngine::voiceCount() const {
     return impl_->voiceCount.load(std::memory_order_acquire);
 }
 
-void AudioEngine::send(CommandType type, std::shared_ptr<VoiceCore> voice, std::shared_ptr<AudioClip> clip,
+void AudioEngine::send(CommandType type, std::shared_ptr<VoiceCore> voice, std::shared_ptr<ClipStream> stream,
                        int64_t frame, uint32_t serial) {
     std::lock_guard lock(impl_->producerMutex);
-    Impl::Command c{type, std::move(voice), std::move(clip), frame, serial};
+    Impl::Command c{type, std::move(voice), std::move(stream), frame, serial};
     while (!impl_->commands.push(std::move(c))) {
         impl_->emptyGraveyard();
         if (!impl_->deviceRunning.load(std::memory_order_acquire)) {

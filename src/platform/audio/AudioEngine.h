@@ -15,6 +15,8 @@
 
 namespace qelt {
 
+class ClipStream;
+
 class AudioEngine {
   public:
     static constexpr int kSampleRate = 48000;
@@ -78,8 +80,8 @@ class AudioEngine {
     enum class CommandType { None, Add, Remove, SetClip, Play, Stop, Seek };
     AudioEngine();
     // Queues a change for the mixer; the only way the owner's thread reaches mixer state.
-    void send(CommandType type, std::shared_ptr<VoiceCore> voice, std::shared_ptr<AudioClip> clip = nullptr,
-              int64_t frame = 0, uint32_t serial = 0);
+    void send(CommandType type, std::shared_ptr<VoiceCore> voice,
+              std::shared_ptr<ClipStream> stream = nullptr, int64_t frame = 0, uint32_t serial = 0);
     // Releases, on the calling thread, what the mixer let go of.
     void collectGarbage();
     std::unique_ptr<Impl> impl_;

@@ -42,7 +42,8 @@ std::shared_ptr<AudioClip> AudioAssets::clip(const std::string& path) {
     ClipCache& c = cache();
     std::lock_guard lock(c.mutex);
     if (auto clip = c.clips[path].lock()) return clip;
-    auto clip = AudioClip::loadWhole(resolve(path));
+    // Streamed like every song the player plays: a scene's clip costs its head, not its length.
+    auto clip = AudioClip::openStreamed(resolve(path));
     c.clips[path] = clip;
     return clip;
 }

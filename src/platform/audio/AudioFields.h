@@ -14,7 +14,7 @@ namespace qelt {
 namespace AudioAssets {
 // The file a clip path names.
 std::string resolve(const std::string& path);
-// The clip decoded whole, shared by every field that names the same path while one of them holds it.
+// The clip, streamed, shared by every field that names the same path while one of them holds it.
 // A file that does not decode gives an empty clip (and one log line).
 std::shared_ptr<AudioClip> clip(const std::string& path);
 }  // namespace AudioAssets

@@ -1,6 +1,7 @@
 #include "platform/audio/AudioVoice.h"
 
 #include "platform/audio/AudioEngine.h"
+#include "platform/audio/ClipStream.h"
 #include "platform/audio/VoiceCore.h"
 
 namespace qelt {
@@ -15,7 +16,9 @@ void AudioVoice::setClip(std::shared_ptr<AudioClip> clip) {
     clip_ = clip;
     wantPlaying_ = false;
     wantPosition_ = 0;
-    engine_.send(AudioEngine::CommandType::SetClip, core_, std::move(clip));
+    // The stream is made here, on the control thread: a streamed clip's stream starts its decoder.
+    auto stream = clip ? std::make_shared<ClipStream>(std::move(clip)) : nullptr;
+    engine_.send(AudioEngine::CommandType::SetClip, core_, std::move(stream));
     // Stop, so isPlaying() answers false at once, as the mixer will.
     engine_.send(AudioEngine::CommandType::Stop, core_, nullptr, 0, ++serial_);
 }

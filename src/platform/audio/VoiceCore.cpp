@@ -1,15 +1,16 @@
 #include "platform/audio/VoiceCore.h"
 
-#include <chrono>
-#include <thread>
-
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "platform/engine/Log.h"
 
 namespace qelt {
 
-void VoiceCore::swapClip(std::shared_ptr<AudioClip>& clip) {
-    clip_.swap(clip);
+void VoiceCore::swapStream(std::shared_ptr<ClipStream>& stream) {
+    stream_.swap(stream);
+    gaveUpWaiting_ = false;
     pos_ = 0;
     playing_ = false;
     playing.store(false, std::memory_order_release);
@@ -18,7 +19,8 @@ void VoiceCore::swapClip(std::shared_ptr<AudioClip>& clip) {
 
 void VoiceCore::play(uint32_t serial) {
     pos_ = 0;
-    playing_ = clip_ != nullptr;
+    playing_ = stream_ && stream_->clip();
+    if (stream_) stream_->reposition(0);
     position.store(0, std::memory_order_release);
     playing.store(playing_, std::memory_order_release);
     appliedSerial.store(serial, std::memory_order_release);
@@ -34,35 +36,40 @@ void VoiceCore::stop(uint32_t serial) {
 
 void VoiceCore::seek(int64_t frame, uint32_t serial) {
     pos_ = std::max<int64_t>(0, frame);
+    if (stream_) stream_->reposition(pos_);
     position.store(pos_, std::memory_order_release);
     appliedSerial.store(serial, std::memory_order_release);
 }
 
-void VoiceCore::awaitDecoded(int frames) const {
-    if (!playing_ || !clip_) return;
-    while (!clip_->isComplete() && !clip_->failed() && clip_->lengthFrames() < pos_ + frames)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+void VoiceCore::awaitDecoded(int frames) {
+    if (!playing_ || !stream_ || gaveUpWaiting_) return;
+    if (stream_->waitFor(pos_, frames, AudioClip::kDecoderWaitSeconds)) return;
+    gaveUpWaiting_ = true;
+    // On the fixed-step clock, which is the frame loop's own thread: a log line is allowed here.
+    Log::error("song " + stream_->clip()->name() + " gave no sound for " +
+               std::to_string(int(AudioClip::kDecoderWaitSeconds)) +
+               " s; it plays on without waiting for its decoder");
 }
 
 void VoiceCore::render(float* out, int frames) {
     int done = 0;
-    if (playing_ && clip_) {
+    if (playing_ && stream_) {
         bool looping = loop.load(std::memory_order_relaxed);
         while (done < frames) {
-            int64_t got = clip_->readFrames(pos_, frames - done, out + 2 * done);
+            int64_t got = stream_->read(pos_, frames - done, out + 2 * done);
             done += int(got);
             pos_ += got;
             if (done == frames) break;
             // A streamed clip still decoding: play silence and wait for it at the same place.
-            if (!clip_->isComplete()) break;
-            int64_t length = clip_->lengthFrames();
-            if (pos_ < length) continue;
-            if (looping && length > 0) {
+            if (!stream_->atEnd(pos_)) break;
+            if (looping && pos_ > 0) {
                 pos_ = 0;
+                stream_->reposition(0);
                 continue;
             }
             playing_ = false;
             pos_ = 0;
+            stream_->reposition(0);
             break;
         }
         playing.store(playing_, std::memory_order_release);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/audio/AudioClip.h"
+#include "platform/audio/ClipStream.h"
 #include "platform/audio/SampleRing.h"
 #include "platform/audio/TapList.h"
 
@@ -31,8 +31,8 @@ class VoiceCore {
     SampleRing ring;
     TapList taps;
 
-    // Mixer only. The previous clip is handed back through `clip` so it is released elsewhere.
-    void swapClip(std::shared_ptr<AudioClip>& clip);
+    // Mixer only. The previous stream is handed back through `stream` so it is released elsewhere.
+    void swapStream(std::shared_ptr<ClipStream>& stream);
     void play(uint32_t serial);
     void stop(uint32_t serial);
     void seek(int64_t frame, uint32_t serial);
@@ -41,13 +41,16 @@ class VoiceCore {
     // into `out` with the volume applied, keeps them in the ring and hands them to the taps.
     void render(float* out, int frames);
     // Mixer only, fixed-step clock: waits until a streamed clip has decoded the next `frames`, so a
-    // run hears the same song on the same frame every time instead of an underrun's silence.
-    void awaitDecoded(int frames) const;
+    // run hears the same song on the same frame every time instead of an underrun's silence. A
+    // decoder that gives nothing for AudioClip::kDecoderWaitSeconds is logged once and not waited
+    // for again.
+    void awaitDecoded(int frames);
 
   private:
-    std::shared_ptr<AudioClip> clip_;
+    std::shared_ptr<ClipStream> stream_;
     int64_t pos_ = 0;
     bool playing_ = false;
+    bool gaveUpWaiting_ = false;
 };
 
 }  // namespace qelt

@@ -75,16 +75,16 @@ int fail(const std::string& what, int status) {
     return status;
 }
 
-// Decoded once up front, so that a song that cannot make a video is said before anything starts.
+// A look at the song's start, so that a song that cannot make a video is said before anything
+// starts. The sound is not kept, so this costs the same for any length of song; `seconds` is the
+// song's length up to a little more than a video takes.
 int checkSong(const std::string& song, double& seconds) {
     if (std::string kind = notARegularFile(song); !kind.empty())
         return fail("cannot read song: " + kind + ": " + song, kExitSongUnreadable);
-    Log::setEcho(nullptr);
-    auto clip = AudioClip::loadWhole(song);
-    Log::setEcho(stderr);
-    if (!clip || clip->failed() || clip->lengthFrames() == 0)
+    const auto probe = AudioClip::probe(song, int64_t((ReplayCam::kTimeLimit + 1) * AudioClip::kSampleRate));
+    if (!probe.error.empty())
         return fail("cannot read song: not an audio file: " + song, kExitSongUnreadable);
-    seconds = clip->lengthSeconds();
+    seconds = double(probe.frames) / AudioClip::kSampleRate;
     if (seconds < 1 / kFps) {
         char length[32];
         std::snprintf(length, sizeof length, "%.3f", seconds);
