@@ -84,7 +84,7 @@ TEST_F(EditorApp, ANamedPipePickedAsASongIsRefusedAndTheAppGoesOn) {
     h.call("ButtonController.MusicGet", fifo.string());
     h.call("Uimanager.LoadSong", fifo.string());
     h.frames(3);
-    EXPECT_TRUE(Log::contains("cannot read song: a named pipe, not an audio file: " + fifo.string()));
+    EXPECT_TRUE(Log::contains("cannot read song: a named pipe (fifo), not a file: " + fifo.string()));
     EXPECT_FALSE(player().isPlaying());
     EXPECT_FALSE(Uimanager::instance().music_Panel->node().activeSelf());
 }
