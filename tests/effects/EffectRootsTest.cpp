@@ -1,0 +1,148 @@
+// Every effect root on the real main scene with the demo song: alone on, it draws something, its
+// frames at a loud beat and at a quiet moment differ, and nothing it runs fails. The frames are what
+// the recording cameras see, small, so the whole catalogue stays quick. With QELT_EFFECT_FRAMES set
+// to a folder, each root's loud and quiet frames are written there as PNGs for a look.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/Harness.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Node.h"
+#include "platform/engine/Time.h"
+#include "platform/render/Camera.h"
+#include "platform/render/RenderTarget.h"
+#include "platform/render/SceneRenderer.h"
+
+namespace qelt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The roots built so far, in the catalogue's order.
+const std::vector<std::string> kRoots = {
+    "MusicPlayerE",
+    "LotusE",
+    "HeartBeateE",
+    "SmilyE",
+    // God
+    "TrisulE",
+    "KrishnaE",
+    "DeepjyotE",
+    "OmE",
+    "RaamE",
+    "LoadShivE",
+    "LoadGaneshE",
+    "LoadRamE",
+    "ShreeGaneshE",
+    "JaibalajiE",
+};
+
+// Small for speed; larger when the frames are written out to be looked at.
+const bool kDump = std::getenv("QELT_EFFECT_FRAMES") != nullptr;
+const int kWidth = kDump ? 360 : 180, kHeight = kDump ? 640 : 320;
+// Seconds after the song starts: a kick with the bass and a chord, and the tail of an off-beat hat
+// just before the next kick.
+constexpr double kLoud = 2.05, kQuiet = 2.45;
+
+class EffectRoots : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        storage = fs::path(QELT_TEST_TMP) / ("effect-roots-" + std::to_string(::getpid()));
+        fs::remove_all(storage);
+        HarnessOptions o;
+        o.storage = storage.string();
+        o.width = kWidth;
+        o.height = kHeight;
+        harness = std::make_unique<Harness>(o);
+        harness->start("Main Scean");
+        harness->frames(2);
+        ASSERT_TRUE(harness->press("PlayButton"));
+        harness->frames(2);
+        canvas = Engine::instance().find("ChangeGraph");
+        ASSERT_NE(canvas, nullptr);
+    }
+    void TearDown() override {
+        harness.reset();
+        std::error_code ec;
+        fs::remove_all(storage, ec);
+    }
+
+    Node* root(const std::string& name) {
+        for (auto& child : canvas->children())
+            if (child->name == name) return child.get();
+        return nullptr;
+    }
+    void showOnly(const std::string& name) {
+        for (const std::string& other : kRoots)
+            if (Node* n = root(other)) n->setActive(other == name);
+    }
+    // What the recording sees now.
+    RenderTarget capture() {
+        RenderTarget target(kWidth, kHeight);
+        std::vector<Camera*> cameras;
+        Engine::instance().forEachNode([&](Node& n) {
+            if (auto* c = n.getComponent<Camera>(); c && n.activeInHierarchy() && c->enabled())
+                cameras.push_back(c);
+        });
+        SceneRenderer::shared().renderCameras(cameras, target);
+        return target;
+    }
+    // Runs until `seconds` after `start` on the app clock.
+    void waitUntil(double start, double seconds) {
+        harness->runUntil([&] { return Time::unscaledTime() - start >= seconds; }, 1000);
+    }
+
+    fs::path storage;
+    std::unique_ptr<Harness> harness;
+    Node* canvas = nullptr;
+};
+
+// Share of pixels whose colour differs by more than a little in any channel.
+double changedShare(const RenderTarget& a, const RenderTarget& b) {
+    int changed = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            Color32 p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(p.r - q.r) > 12 || std::abs(p.g - q.g) > 12 || std::abs(p.b - q.b) > 12) ++changed;
+        }
+    return double(changed) / (kWidth * kHeight);
+}
+
+TEST_F(EffectRoots, EachRootAloneDrawsAndFollowsTheMusicWithoutAFailure) {
+    showOnly("");
+    const RenderTarget bare = capture();
+    for (const std::string& name : kRoots) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(root(name), nullptr) << "the main scene holds the root";
+        showOnly(name);
+        Log::clear();
+        ASSERT_TRUE(harness->call("ButtonController.AudioPlayBtn"));
+        const double start = Time::unscaledTime();
+        waitUntil(start, kLoud);
+        const RenderTarget loud = capture();
+        waitUntil(start, kQuiet);
+        const RenderTarget quiet = capture();
+        waitUntil(start, 3.0);
+        EXPECT_GT(changedShare(loud, bare), 0.01) << "the effect draws something";
+        EXPECT_GT(changedShare(loud, quiet), 0.002) << "a loud beat and a quiet moment look different";
+        for (const std::string& line : Log::texts()) {
+            EXPECT_EQ(line.find("Exception"), std::string::npos) << line;
+            EXPECT_EQ(line.find("MissingReference"), std::string::npos) << line;
+        }
+        if (kDump) {
+            const std::string dir = std::getenv("QELT_EFFECT_FRAMES");
+            SceneRenderer::savePng(loud, dir + "/" + name + "_loud.png");
+            SceneRenderer::savePng(quiet, dir + "/" + name + "_quiet.png");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qelt::test
