@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -92,10 +93,26 @@ bool SpectrumAnalyzer::analyze(const SampleRing& ring, int channel, int bins, Ff
     } else {
         ring.read(channel, 2 * bins, in);
     }
+    transform(p, scale, out);
+    return true;
+}
+
+bool SpectrumAnalyzer::analyzeBlock(const float* samples, int bins, float scale, float* out) {
+    if (!validBins(bins)) {
+        for (int i = 0; i < bins; ++i) out[i] = 0.0f;
+        return false;
+    }
+    Plan& p = plan(bins);
+    std::lock_guard lock(p.mutex);
+    std::copy(samples, samples + 2 * bins, p.in.get());
+    transform(p, scale, out);
+    return true;
+}
+
+void SpectrumAnalyzer::transform(Plan& p, float scale, float* out) {
     fftwf_execute(p.plan.get());
     const fftwf_complex* x = p.out.get();
-    for (int k = 0; k < bins; ++k) out[k] = std::sqrt(x[k][0] * x[k][0] + x[k][1] * x[k][1]) * scale;
-    return true;
+    for (int k = 0; k < p.bins; ++k) out[k] = std::sqrt(x[k][0] * x[k][0] + x[k][1] * x[k][1]) * scale;
 }
 
 }  // namespace qelt

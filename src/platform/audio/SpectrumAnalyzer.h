@@ -29,9 +29,15 @@ class SpectrumAnalyzer {
     // it writes zeros (when bins > 0) and returns false. Safe from any thread.
     bool analyze(const SampleRing& ring, int channel, int bins, FftWindow window, float* out);
 
+    // Writes `bins` magnitudes |X_k| x `scale` of 2 x `bins` samples the caller has already windowed
+    // (for analyses of their own blocks). False, with zeros, for a count the analyzer refuses.
+    bool analyzeBlock(const float* samples, int bins, float scale, float* out);
+
   private:
     struct Plan;
     Plan& plan(int bins);
+    // Runs the plan on its filled input; the caller holds the plan's lock.
+    static void transform(Plan& p, float scale, float* out);
     std::mutex cacheMutex_;
     std::array<std::unique_ptr<Plan>, 14> plans_;  // one per power of two, 1 to 8192
 };

@@ -37,6 +37,7 @@ int runCommandLine(int argc, char** argv) {
     addRunCommand(app, chosen);
     addScreenshotCommand(app, chosen);
     addRenderCommand(app, chosen);
+    addBeatsCommand(app, chosen);
     try {
         app.parse(argc, argv);
         handOnToSubcommand(app);

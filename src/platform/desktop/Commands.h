@@ -27,5 +27,7 @@ void addRunCommand(CLI::App& app, CommandRun& chosen);
 void addScreenshotCommand(CLI::App& app, CommandRun& chosen);
 // `qelt render SONG [--size 360|480|720] [--output FILE] ...`
 void addRenderCommand(CLI::App& app, CommandRun& chosen);
+// `qelt beats SONG [--kind KIND]`
+void addBeatsCommand(CLI::App& app, CommandRun& chosen);
 
 }  // namespace qelt
