@@ -2,7 +2,6 @@
 
 #include "platform/engine/Math.h"
 #include "platform/engine/Node.h"
-#include "platform/engine/Random.h"
 #include "platform/engine/UiRect.h"
 #include "platform/ui/Image.h"
 
@@ -58,9 +57,7 @@ Image& BarVisualizer::imageOnOrBelow(Node& n) {
 }
 
 void BarVisualizer::recolour(Image& image, float m) {
-    float hue = Random::range(m, 1);
-    float saturation = Random::range(m, 1);
-    image.color = Color::fromHsv(hue, saturation, 1, 1);
+    image.color = spectrumColour(m);
 }
 
 }  // namespace qelt

@@ -4,13 +4,15 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Math.h"
+#include "platform/engine/Random.h"
 
 namespace qelt {
 
-std::span<float> SpectrumReadout::buffer(int count) {
-    if (count < 1) return {};
-    if (buffer_.size() != size_t(count)) buffer_.assign(size_t(count), 0.0f);
-    return {buffer_.data(), buffer_.size()};
+Color spectrumColour(float m) {
+    float hue = Random::range(m, 1);
+    float saturation = Random::range(m, 1);
+    return Color::fromHsv(hue, saturation, 1, 1);
 }
 
 std::span<const float> SpectrumReadout::audible(int bins, FftWindow window) {
@@ -35,12 +37,10 @@ std::span<const float> SpectrumReadout::taggedPlayer(int bins) {
     return SharedReadouts::voice(taggedSource().voice(), bins, FftWindow::Rectangular);
 }
 
-std::span<const float> SpectrumReadout::taggedPlayerSamples(int count) {
+void SpectrumReadout::taggedPlayerSamples(std::span<float> out) {
     AudioSource& source = taggedSource();
-    std::span<float> out = buffer(count);
-    if (!out.empty() && !AudioEngine::instance().voiceOutput(source.voice(), out.data(), count, 0))
+    if (!out.empty() && !AudioEngine::instance().voiceOutput(source.voice(), out.data(), int(out.size()), 0))
         std::fill(out.begin(), out.end(), 0.0f);
-    return out;
 }
 
 }  // namespace qelt

@@ -1,12 +1,12 @@
 #pragma once
 // The sampling convention of the audio-reactive components: each component owns one readout and asks
 // it once per frame for what it analyses. Spectra are the frame's shared read-outs (one FFT per frame
-// for every component asking for the same one); samples are copied into the readout's own buffer,
-// sized on the first read of a count and reused, so steady frames allocate nothing.
+// for every component asking for the same one); samples are copied into the caller's own buffer, so
+// steady frames allocate nothing.
 //   audible(VisualizerSimples)         everything audible, output channel 0, rectangular window
 //   audible(64, BlackmanHarris)        the same mix through a Blackman-Harris window
 //   taggedPlayer(8192)                 the player on the node tagged "Audio", channel 0
-//   taggedPlayerSamples(qSamples)      that player's last output samples, channel 0, oldest first
+//   taggedPlayerSamples(samples)       that player's last output samples, channel 0, oldest first
 // Magnitudes are linear (bin k = |X_k| x 2 / sum(window)); music reads about 0.001 to 0.2.
 #include <span>
 #include <vector>
@@ -17,6 +17,11 @@
 namespace qelt {
 
 class AudioSource;
+struct Color;
+
+// The random colour rule: hue and saturation each uniform in [m, 1] from the shared random generator,
+// value 1, alpha 1.
+Color spectrumColour(float m);
 
 class SpectrumReadout {
   public:
@@ -27,15 +32,14 @@ class SpectrumReadout {
     // `bins` magnitudes of the tagged player alone, valid for this frame. Throws MissingReference
     // without such a player.
     std::span<const float> taggedPlayer(int bins);
-    // The tagged player's last `count` output samples (1..16384). Valid until the next read.
-    std::span<const float> taggedPlayerSamples(int count);
+    // Fills `out` with the tagged player's last out.size() output samples (up to 16384), oldest first;
+    // zeros when it has none. Throws MissingReference without such a player.
+    void taggedPlayerSamples(std::span<float> out);
 
     // The player on the first active node tagged "Audio" (looked up again only once it is gone).
     AudioSource& taggedSource();
 
   private:
-    std::span<float> buffer(int count);
-    std::vector<float> buffer_;
     Ref<AudioSource> tagged_;
     bool refusalLogged_ = false;
 };
