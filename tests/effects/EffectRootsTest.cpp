@@ -27,10 +27,21 @@ namespace fs = std::filesystem;
 
 // The roots built so far, in the catalogue's order.
 const std::vector<std::string> kRoots = {
+    // general
     "MusicPlayerE",
-    "LotusE",
-    "HeartBeateE",
     "SmilyE",
+    "LotusE",
+    "GrediantShapeE",
+    // smoke
+    "JaihindE",
+    // baby
+    "BabycityE",
+    "BabyToysE",
+    // love
+    "LoveHeartsE",
+    "HeartBeateE",
+    "redandwhiteE",
+    "LoveFightE",
     // God
     "TrisulE",
     "KrishnaE",
@@ -42,6 +53,16 @@ const std::vector<std::string> kRoots = {
     "LoadRamE",
     "ShreeGaneshE",
     "JaibalajiE",
+    // birthday
+    "BirthdayE",
+    "CandyBlastE",
+    "BirthdaypartyE",
+    // neon
+    "NeoneBirthDayE",
+    "NeonHartE",
+    "ColourMagicE",
+    "NeonStarE",
+    "SquareNeoneE",
 };
 
 // Small for speed; larger when the frames are written out to be looked at.
