@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "RecordingFixture.h"
+#include "platform/engine/SceneLoader.h"
+#include "platform/gallery/GalleryPicker.h"
 #include "shell/ButtonController.h"
 
 extern char** environ;
@@ -210,30 +212,132 @@ TEST_F(BadInput, ASongPickSaysWhatEachBadSongIsAndTheEditorGoesOn) {
     }
 }
 
-TEST_F(BadInput, AMainSceneBrokenInTheBackgroundIsNamedAndTheSplashStays) {
-    const fs::path scenes = storage / "scenes";
-    fs::create_directories(scenes);
-    fs::copy_file(fs::path(QELT_ASSETS_DIR) / "scenes" / "splash.json", scenes / "splash.json");
-    std::ifstream in(fs::path(QELT_ASSETS_DIR) / "scenes" / "main_scean.json");
-    std::string main(std::istreambuf_iterator<char>(in), {});
-    const std::string field = "\"main_Panel\": \"#home:Main_panel\"";
-    ASSERT_NE(main.find(field), std::string::npos);
-    main.replace(main.find(field), field.size(), "\"main_Panel\": 5");
-    std::ofstream(scenes / "main_scean.json") << main;
+// Every point at which a scene or template file is loaded: at the start (the splash), in the
+// background (the main scene and the templates it uses) and while the app runs (panels opened on
+// demand). Each fault is named with its file and JSON path, and the app goes on where it was.
+TEST_F(BadInput, ASceneOrTemplateBrokenAnywhereIsNamedWithItsPathAndTheAppGoesOn) {
+    enum class Loaded { AtStart, InTheBackground, OnDemand };
+    struct Case {
+        std::string name, file, from, to;
+        Loaded when;
+        std::vector<std::string> said;
+    };
+    const std::vector<Case> cases = {
+        {"splash field of the wrong type",
+         "scenes/splash.json",
+         "\"fontSize\": 104",
+         "\"fontSize\": \"big\"",
+         Loaded::AtStart,
+         {"splash.json: objects[1].children[2].components[0].fontSize: expected a number"}},
+        {"splash scene name not a text",
+         "scenes/splash.json",
+         "\"scene\": \"Splash\"",
+         "\"scene\": 5",
+         Loaded::AtStart,
+         {"splash.json: scene: expected a text"}},
+        {"main field of the wrong type",
+         "scenes/main_scean.json",
+         "\"main_Panel\": \"#home:Main_panel\"",
+         "\"main_Panel\": 5",
+         Loaded::InTheBackground,
+         {"main_scean.json: objects[0].components[0].main_Panel: expected a reference"}},
+        {"main scene name not a text",
+         "scenes/main_scean.json",
+         "\"scene\": \"Main Scean\"",
+         "\"scene\": 5",
+         Loaded::InTheBackground,
+         {"main_scean.json: scene: expected a text"}},
+        {"unknown component",
+         "scenes/main_scean.json",
+         "\"type\": \"Uimanager\"",
+         "\"type\": \"Uimanagr\"",
+         Loaded::InTheBackground,
+         {"main_scean.json: objects[0].components[0].type: unknown component type"}},
+        {"unknown id",
+         "scenes/main_scean.json",
+         "\"#editor:VideoEditor\"",
+         "\"#editr:VideoEditor\"",
+         Loaded::InTheBackground,
+         {"main_scean.json: objects[0].components[0].videoEditor: ", "editr"}},
+        {"unknown operation",
+         "scenes/splash.json",
+         "\"op\": \"RateClick\"",
+         "\"op\": \"RateClik\"",
+         Loaded::AtStart,
+         {"splash.json: ", "unknown operation \"RateClik\""}},
+        {"template that is an array",
+         "templates/recording/replay_cam.json",
+         "",
+         "[1, 2]",
+         Loaded::InTheBackground,
+         {"replay_cam.json: expected an object"}},
+        {"picker template field of the wrong type",
+         "templates/platform/gallery_picker.json",
+         "\"sortingOrder\": 50",
+         "\"sortingOrder\": \"top\"",
+         Loaded::OnDemand,
+         {"gallery_picker.json: components[0].sortingOrder: expected a number"}},
+    };
+    const fs::path assets = storage / "assets";
+    const std::string shippedTemplates = SceneLoader::templateFolder();
+    struct RestoreTemplates {
+        std::string folder;
+        ~RestoreTemplates() { SceneLoader::setTemplateFolder(folder); }
+    } restore{shippedTemplates};
+    for (auto& c : cases) {
+        fs::remove_all(assets);
+        fs::create_directories(assets);
+        fs::copy(fs::path(QELT_ASSETS_DIR) / "scenes", assets / "scenes", fs::copy_options::recursive);
+        fs::copy(fs::path(QELT_ASSETS_DIR) / "templates", assets / "templates", fs::copy_options::recursive);
+        std::ifstream in(assets / c.file);
+        std::string text(std::istreambuf_iterator<char>(in), {});
+        if (c.from.empty()) {
+            text = c.to;
+        } else {
+            ASSERT_NE(text.find(c.from), std::string::npos) << c.name;
+            text.replace(text.find(c.from), c.from.size(), c.to);
+        }
+        std::ofstream(assets / c.file, std::ios::trunc) << text;
 
-    HarnessOptions o;
-    o.storage = storage.string();
-    harness = std::make_unique<Harness>(o);
-    Engine::instance().setSceneFolder(scenes.string());
-    harness->start("Splash");
-    ASSERT_TRUE(harness->runUntil([] { return !Engine::instance().sceneError().empty(); }, 300));
-    EXPECT_NE(Engine::instance().sceneError().find("main_scean.json: objects[0].components[0].main_Panel: "
-                                                   "expected a reference"),
-              std::string::npos)
-        << Engine::instance().sceneError();
-    harness->frames(5);
-    EXPECT_EQ(Engine::instance().activeScene()->name(), "Splash");
-    EXPECT_EQ(Uimanager::Instance.get(), nullptr);
+        HarnessOptions o;
+        o.storage = storage.string();
+        harness = std::make_unique<Harness>(o);
+        Engine::instance().setSceneFolder((assets / "scenes").string());
+        SceneLoader::setTemplateFolder((assets / "templates").string());
+        std::string said;
+        if (c.when == Loaded::AtStart) {
+            try {
+                harness->start("Splash");
+            } catch (const SceneError& e) {
+                said = e.what();
+            }
+        } else {
+            harness->start("Splash");
+            if (c.when == Loaded::OnDemand) {
+                ASSERT_TRUE(harness->runUntil([] { return Uimanager::Instance.get() != nullptr; }, 300))
+                    << c.name;
+                harness->frames(2);
+                harness->press("PlayButton");
+                harness->frames(1);
+                EXPECT_TRUE(harness->call("Uimanager.OnGalleryBnt_click", "")) << c.name;
+            }
+            EXPECT_TRUE(harness->runUntil([] { return !Engine::instance().sceneError().empty(); }, 300))
+                << c.name;
+            said = Engine::instance().sceneError();
+            harness->frames(5);
+            // The scene that was running goes on: the splash, or the editor without a picker.
+            if (c.when == Loaded::InTheBackground) {
+                EXPECT_EQ(Engine::instance().activeScene()->name(), "Splash") << c.name;
+                EXPECT_EQ(Uimanager::Instance.get(), nullptr) << c.name;
+            } else {
+                EXPECT_TRUE(shown("Editor")) << c.name;
+                EXPECT_FALSE(GalleryPicker::isOpen()) << c.name;
+            }
+        }
+        for (auto& fragment : c.said)
+            EXPECT_NE(said.find(fragment), std::string::npos) << c.name << ": " << said;
+        harness.reset();
+    }
 }
 
 // Kills a recording outright, then starts again while another recording is live in the same folder:

@@ -151,8 +151,11 @@ std::shared_ptr<SceneLoadHandle> Engine::loadSceneAsync(std::string_view name) {
     handle->readyAt_ = FrameClock::unscaledTime() + backgroundLoadDelay_;
     auto pending = std::make_shared<PendingScene>();
     pending->name = handle->name_;
-    std::string file = SceneLoader::fileForScene(impl_->sceneFolder, handle->name_);
-    pending->parsed = std::async(std::launch::async, [file] { return SceneLoader::expandFile(file); });
+    // Found in the background too: a file that cannot say which scene it is is reported when the
+    // switch comes, like any other fault of the load.
+    pending->parsed = std::async(std::launch::async, [folder = impl_->sceneFolder, name = handle->name_] {
+        return SceneLoader::expandFile(SceneLoader::fileForScene(folder, name));
+    });
     handle->pending_ = pending;
     impl_->pendingAsync = handle;
     return handle;
@@ -172,6 +175,15 @@ Scene& Engine::switchTo(std::string name, const nlohmann::json& expanded) {
     replaceActiveScene(std::move(next));
     SceneLoader::place(std::move(built), *raw);
     return *raw;
+}
+
+Node* Engine::instantiateTemplate(const std::string& templateName, Scene& scene) {
+    try {
+        return SceneLoader::instantiateTemplate(templateName, nullptr, &scene);
+    } catch (const SceneError& e) {
+        reportSceneError(e);
+        return nullptr;
+    }
 }
 
 void Engine::reportSceneError(const SceneError& e) {

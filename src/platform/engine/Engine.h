@@ -83,9 +83,12 @@ class Engine {
     // Loads a scene now, outside the frame loop (hosts and tests). Throws SceneError on a bad file,
     // and the current scene stays.
     Scene& loadSceneNow(std::string_view name);
-    // Why the last scene load inside the frame loop failed (file, JSON path, what); empty if none.
-    // The scene that was running goes on.
+    // Why the last scene or template load inside the frame loop failed (file, JSON path, what);
+    // empty if none. The scene that was running goes on.
     const std::string& sceneError() const;
+    // Builds a template file as a root of `scene` while the app runs (a panel opened on demand).
+    // A broken file is reported as a scene load's fault is (sceneError) and gives nullptr.
+    Node* instantiateTemplate(const std::string& templateName, Scene& scene);
     // A new empty live scene that becomes the active one (tests build scenes in code this way).
     Scene& createScene(std::string name);
     Scene* activeScene() const { return active_.get(); }

@@ -30,8 +30,13 @@ std::string relativeName(const std::string& file) {
     return rel.empty() || rel.native().starts_with("..") ? file : rel.string();
 }
 
+// Paths are built as parent + ".key"; at the root of a template file the parent is empty.
+std::string shownPath(const std::string& path) {
+    return path.starts_with('.') ? path.substr(1) : path;
+}
+
 [[noreturn]] void fail(const std::string& file, const std::string& path, const std::string& message) {
-    throw SceneError(relativeName(file) + ": " + (path.empty() ? "" : path + ": ") + message);
+    throw SceneError(relativeName(file) + ": " + (path.empty() ? "" : shownPath(path) + ": ") + message);
 }
 
 // A value of a JSON kind that no check above expected is still a fault at its path.
@@ -384,7 +389,7 @@ class SceneBuilder {
             }
             const FieldInfo* f = type->field(key);
             if (!f) fail(file, path + "." + key, "unknown field \"" + key + "\" of " + typeName);
-            FieldContext ctx(relativeName(file), path + "." + key, resolver(), &deferred_);
+            FieldContext ctx(relativeName(file), shownPath(path + "." + key), resolver(), &deferred_);
             atPath(file, path + "." + key, [&] { f->read(*comp, value, ctx); });
         }
         Component* raw = comp.get();

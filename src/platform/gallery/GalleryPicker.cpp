@@ -6,7 +6,6 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
-#include "platform/engine/SceneLoader.h"
 #include "platform/gallery/GalleryPickerPanel.h"
 #include "platform/render/Texture.h"
 
@@ -54,8 +53,9 @@ std::shared_ptr<Texture> fitWithin(std::shared_ptr<Texture> t, int maxSize) {
 GalleryPermission GalleryPicker::GetImageFromGallery(PickCallback callback, const std::string& title,
                                                      const std::string& mime) {
     if (isOpen()) return GalleryPermission::Denied;
-    Node* root = SceneLoader::instantiateTemplate("platform/gallery_picker", nullptr,
-                                                  &Engine::instance().persistentScene());
+    Node* root = Engine::instance().instantiateTemplate("platform/gallery_picker",
+                                                        Engine::instance().persistentScene());
+    if (!root) return GalleryPermission::Denied;
     auto* panel = root->getComponent<GalleryPickerPanel>();
     openPick() = OpenPick{std::move(callback), Ref<GalleryPickerPanel>(panel)};
     panel->show(title, mime, pictures());

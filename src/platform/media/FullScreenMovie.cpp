@@ -1,7 +1,6 @@
 #include "platform/media/FullScreenMovie.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/engine/SceneLoader.h"
 #include "platform/media/MoviePlayerPanel.h"
 
 namespace qelt {
@@ -17,8 +16,9 @@ Ref<MoviePlayerPanel>& shown() {
 
 void FullScreenMovie::play(const std::string& path) {
     close();
-    Node* root = SceneLoader::instantiateTemplate("platform/movie_player", nullptr,
-                                                  &Engine::instance().persistentScene());
+    Node* root =
+        Engine::instance().instantiateTemplate("platform/movie_player", Engine::instance().persistentScene());
+    if (!root) return;
     auto* panel = root->getComponent<MoviePlayerPanel>();
     shown() = panel;
     panel->open(path);
