@@ -145,14 +145,17 @@ TEST_F(BadInput, RenderSaysWhatEachBadInputIsAndLeavesNothing) {
         cases.push_back({s.name, {"render", s.path, "--storage", storage.string()}, 3, s.said});
     const std::string tone = makeTone(songs, 1.0);
     std::ofstream(storage / "a file") << "x";
-    cases.push_back({"storage is a file",
-                     {"render", tone, "--storage", (storage / "a file").string()},
-                     6,
-                     "the storage folder " + (storage / "a file").string() + " is a file, not a folder"});
+    cases.push_back(
+        {"storage is a file",
+         {"render", tone, "--storage", (storage / "a file").string()},
+         6,
+         "the storage folder cannot be used: " + (storage / "a file").string() + " is a file, not a folder"});
     cases.push_back({"storage under a file",
                      {"render", tone, "--storage", (storage / "a file" / "s").string()},
                      6,
-                     "cannot create the storage folder"});
+                     "the storage folder cannot be used: cannot create " +
+                         (storage / "a file" / "s").string() + ": " + (storage / "a file").string() +
+                         " is a file, not a folder"});
     TinyMount readOnly(storage / "ro", "size=64k,mode=0555");
     if (!readOnly.path.empty()) {
         ::mount(nullptr, readOnly.path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
@@ -192,7 +195,10 @@ TEST_F(BadInput, ScreenshotUnderAFileIsAMessageNotAnAbort) {
                    (storage / "a file" / "shot.png").string()},
                   storage / "logs");
     EXPECT_EQ(p.wait(), 1) << p.err();
-    EXPECT_NE(p.err().find("cannot write " + (storage / "a file" / "shot.png").string()), std::string::npos);
+    EXPECT_NE(p.err().find("cannot write " + (storage / "a file" / "shot.png").string() + ": " +
+                           (storage / "a file").string() + " is a file, not a folder"),
+              std::string::npos)
+        << p.err();
 }
 
 TEST_F(BadInput, ASongPickSaysWhatEachBadSongIsAndTheEditorGoesOn) {

@@ -11,6 +11,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/ClassRegistry.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/FileKind.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
@@ -28,15 +29,9 @@ std::string HarnessOptions::defaultStorage() {
 }
 
 bool HarnessOptions::prepareStorage(const std::string& folder, std::string& error) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::is_directory(folder, ec)) return true;
-    if (fs::exists(fs::symlink_status(folder, ec))) {
-        error = "the storage folder " + folder + " is a file, not a folder";
-        return false;
-    }
-    if (fs::create_directories(folder, ec)) return true;
-    error = "cannot create the storage folder " + folder + ": " + ec.message();
+    std::string why;
+    if (makeFolder(folder, why)) return true;
+    error = "the storage folder cannot be used: " + why;
     return false;
 }
 
@@ -127,16 +122,22 @@ bool Harness::type(const std::string& text) {
     return false;
 }
 
-bool Harness::screenshot(const std::string& pngPath) {
-    std::filesystem::path parent = std::filesystem::path(pngPath).parent_path();
-    std::error_code ec;
-    if (!parent.empty() && !std::filesystem::is_directory(parent, ec) &&
-        !std::filesystem::create_directories(parent, ec)) {
-        Log::error("cannot write screenshot " + pngPath +
-                   ": cannot create its folder: " + (ec ? ec.message() : "a file is in the way"));
+bool Harness::screenshot(const std::string& pngPath, std::string* error) {
+    const std::string parent = std::filesystem::path(pngPath).parent_path().string();
+    if (std::string why; !parent.empty() && !makeFolder(parent, why)) {
+        Log::error("cannot write " + pngPath + ": " + why);
+        if (error) *error = "cannot write " + pngPath + ": " + why;
         return false;
     }
-    return SceneRenderer::shared().screenshot(pngPath);
+    if (SceneRenderer::shared().screenshot(pngPath)) return true;
+    // The renderer has logged why, naming the file.
+    if (error) {
+        *error = "cannot write " + pngPath;
+        for (const LogLine& line : Log::lines())
+            if (line.level == LogLevel::Error && line.text.find(pngPath) != std::string::npos)
+                *error = line.text;
+    }
+    return false;
 }
 
 std::vector<std::string> Harness::log() const {

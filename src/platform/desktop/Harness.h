@@ -51,7 +51,9 @@ class Harness {
     bool call(const std::string& typeAndOperation, const std::string& argument = {});
     void keyBack();
     bool type(const std::string& text);
-    bool screenshot(const std::string& pngPath);
+    // Saves the screen as a PNG, making its folder if needed; false (the reason logged, and in
+    // `error` if given) when it cannot.
+    bool screenshot(const std::string& pngPath, std::string* error = nullptr);
 
     std::vector<std::string> log() const;
     const HarnessOptions& options() const { return options_; }

@@ -22,6 +22,11 @@ struct RunOptions {
 };
 
 int runHeadless(const RunOptions& o) {
+    // The range check lets "nan" through (no comparison holds for it).
+    if (!(o.fps >= 1 && o.fps <= 240)) {
+        std::cerr << "--fps: expected a number from 1 to 240\n";
+        return kExitUsage;
+    }
     std::string scriptText, error;
     if (!o.script.empty() && !readScriptFile(o.script, scriptText, error)) {
         std::cerr << "qelt run: " << error << "\n";

@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include "platform/desktop/Commands.h"
@@ -8,6 +9,7 @@
 #include "platform/desktop/ScriptRunner.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldTraits.h"
+#include "platform/engine/FileKind.h"
 
 namespace qelt {
 namespace {
@@ -41,6 +43,12 @@ int takeScreenshot(const ScreenshotOptions& o) {
         std::cerr << "qelt screenshot: " << error << "\n";
         return kExitStorage;
     }
+    // Said before anything runs, as a missing script is.
+    if (const std::string folder = std::filesystem::path(o.output).parent_path().string();
+        !folder.empty() && !makeFolder(folder, error)) {
+        std::cerr << "qelt screenshot: cannot write " << o.output << ": " << error << "\n";
+        return kExitFailure;
+    }
     ho.seed = o.seed;
     ho.width = width;
     ho.height = height;
@@ -57,8 +65,8 @@ int takeScreenshot(const ScreenshotOptions& o) {
         std::cerr << "qelt screenshot: broken scene: " << Engine::instance().sceneError() << "\n";
         return kExitBrokenScene;
     }
-    if (!h.screenshot(o.output)) {
-        std::cerr << "qelt screenshot: cannot write " << o.output << "\n";
+    if (!h.screenshot(o.output, &error)) {
+        std::cerr << "qelt screenshot: " << error << "\n";
         return kExitFailure;
     }
     std::cout << o.output << "\n";

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "platform/desktop/Commands.h"
+#include "platform/desktop/Harness.h"
 #include "platform/desktop/WindowHost.h"
 
 namespace qelt {
@@ -16,8 +17,12 @@ void addWindowOptions(CLI::App& app, CommandRun& chosen) {
     app.callback([o, &chosen, &app] {
         if (app.get_subcommands().empty())
             chosen = [o] {
-                WindowHost host(*o);
                 std::string error;
+                if (!o->storage.empty() && !HarnessOptions::prepareStorage(o->storage, error)) {
+                    std::cerr << "qelt: " << error << "\n";
+                    return kExitStorage;
+                }
+                WindowHost host(*o);
                 if (!host.open(error)) {
                     std::cerr << "qelt: " << error << "\n";
                     return kExitFailure;
