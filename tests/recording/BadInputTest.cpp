@@ -115,6 +115,8 @@ class BadInput : public RecordingTest {
         fs::create_symlink("loop_b.mp3", dir / "loop_a.mp3");
         fs::create_symlink("loop_a.mp3", dir / "loop_b.mp3");
         std::ofstream(dir / "notes.mp3") << "not a song";
+        std::ofstream(dir / "empty.mp3");
+        fs::create_symlink("gone.mp3", dir / "dangling.mp3");
         std::string blip = (dir / "blip.wav").string();
         std::system(
             ("ffmpeg -v error -y -f lavfi -i sine=duration=0.01 -ac 2 -ar 48000 '" + blip + "'").c_str());
@@ -125,6 +127,8 @@ class BadInput : public RecordingTest {
                 {"symlink loop", (dir / "loop_a.mp3").string(),
                  "cannot read song: a loop of symbolic links, not a file"},
                 {"not audio", (dir / "notes.mp3").string(), "cannot read song: not an audio file"},
+                {"empty", (dir / "empty.mp3").string(), "cannot read song: not an audio file"},
+                {"dangling symlink", (dir / "dangling.mp3").string(), "cannot read song: no such file"},
                 {"too short", blip, "the song is too short to record (0.010 s"}};
     }
     void expectNothingInTheAppFolder(const std::string& what) {
@@ -172,21 +176,45 @@ TEST_F(BadInput, RenderSaysWhatEachBadInputIsAndLeavesNothing) {
     }
 }
 
+// A copy that cannot be made (a full disk, a folder in the way, no folder to put it in) leaves
+// what was at the target as it was, and no temporary file beside it; the video itself is made.
 TEST_F(BadInput, AFailedOutputCopyKeepsTheFileThatWasThere) {
+    struct Case {
+        std::string name;
+        fs::path target;
+        std::string said;
+    };
+    std::vector<Case> cases = {
+        {"a folder in the way", storage / "out" / "folder.mp4", "Is a directory"},
+        {"no such folder", storage / "out" / "missing" / "song.mp4", "No such file or directory"},
+    };
+    fs::create_directories(storage / "out" / "folder.mp4");
+    std::ofstream(storage / "out" / "folder.mp4" / "kept") << "inside";
     TinyMount full(storage / "full", "size=16k");
-    if (full.path.empty()) GTEST_SKIP() << "cannot mount a small file system here";
-    const fs::path target = full.path / "song.mp4";
-    std::ofstream(target) << "the video from yesterday";
-    QeltProcess p({"render", makeTone(songs, 1.0), "--size", "360", "--storage", storage.string(), "--output",
-                   target.string()},
-                  storage / "logs");
-    EXPECT_EQ(p.wait(), 7) << p.err();
-    EXPECT_NE(p.err().find("cannot copy the video to " + target.string()), std::string::npos) << p.err();
-    std::ifstream in(target);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the video from yesterday");
-    EXPECT_EQ(filesIn(full.path), std::vector<std::string>{"song.mp4"});
-    // The video itself was made and is named on stdout.
-    EXPECT_TRUE(fs::is_regular_file(lastLineOf(p.out()))) << p.out();
+    if (!full.path.empty()) {
+        std::ofstream(full.path / "song.mp4") << "the video from yesterday";
+        // libstdc++'s copy reports a full tmpfs as an input/output error: the reason is not checked.
+        cases.push_back({"a full disk", full.path / "song.mp4", ""});
+    }
+    const std::string tone = makeTone(songs, 1.0);
+    for (auto& c : cases) {
+        QeltProcess p(
+            {"render", tone, "--size", "360", "--storage", storage.string(), "--output", c.target.string()},
+            storage / "logs" / c.name);
+        EXPECT_EQ(p.wait(), 7) << c.name << ": " << p.err();
+        EXPECT_NE(p.err().find("cannot copy the video to " + c.target.string() + ": " + c.said),
+                  std::string::npos)
+            << c.name << ": " << p.err();
+        // The video itself was made and is named on stdout.
+        EXPECT_TRUE(fs::is_regular_file(lastLineOf(p.out()))) << c.name << ": " << p.out();
+    }
+    EXPECT_EQ(filesIn(storage / "out"), std::vector<std::string>{"folder.mp4"});
+    EXPECT_EQ(filesIn(storage / "out" / "folder.mp4"), std::vector<std::string>{"kept"});
+    if (!full.path.empty()) {
+        std::ifstream in(full.path / "song.mp4");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the video from yesterday");
+        EXPECT_EQ(filesIn(full.path), std::vector<std::string>{"song.mp4"});
+    }
 }
 
 TEST_F(BadInput, ScreenshotUnderAFileIsAMessageNotAnAbort) {
