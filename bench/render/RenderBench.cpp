@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include <malloc.h>
+
 #include "platform/render/Rasterizer.h"
 
 using namespace qelt;
@@ -92,8 +94,47 @@ void BM_EditorFrame(benchmark::State& state) {
     state.counters["threads"] = r.threadCount();
 }
 
+// 64 of the app's SVG bars on a plain background; with the second argument set every bar takes a new colour
+// every frame (what the colour reactors do). Reports the heap growth per 60 frames: tinting must not keep a
+// copy of the picture per colour.
+void BM_RecolouredBars(benchmark::State& state) {
+    static Scene scene;
+    static auto bar = Sprite::fromSvg(std::string(QELT_ASSETS_DIR) + "/sprites/bar_16x256.svg");
+    Rasterizer r(int(state.range(0)));
+    bool recolour = state.range(1) != 0;
+    RenderTarget target(720, 1280);
+    uint32_t seed = 1;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / 16777216.0f;
+    };
+    auto frame = [&] {
+        scene.list.clear();
+        scene.list.addSolid(Quad::screen({0, 0, 720, 1280}), {0.1f, 0.1f, 0.15f, 1});
+        for (int i = 0; i < 64; ++i) {
+            ImageDraw b;
+            b.quad = Quad::screen({20 + i * 10.8f, 200, 8, 600});
+            b.sprite = bar;
+            b.color = recolour ? Color::fromHsv(next(), next(), 1) : Color::fromHsv(i / 64.0f, 0.8f, 1);
+            scene.list.addImage(b, SortKey{0, 1});
+        }
+        r.render(scene.list, scene.camera, target);
+    };
+    frame();
+    size_t heapBefore = mallinfo2().uordblks;
+    int frames = 0;
+    for (auto _ : state) {
+        frame();
+        ++frames;
+        benchmark::DoNotOptimize(target.pixels()[0]);
+    }
+    state.counters["heapMBper60"] =
+        double(mallinfo2().uordblks - heapBefore) / 1e6 * 60.0 / std::max(1, frames);
+}
+
 }  // namespace
 
+BENCHMARK(BM_RecolouredBars)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EditorFrame)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {

@@ -293,6 +293,16 @@ void Texture::fill(Color32 color) {
     markChanged();
 }
 
+bool Texture::whiteOnly() const {
+    if (whiteVersion_ == version_) return white_;
+    white_ = std::all_of(pixels_.begin(), pixels_.end(), [](uint32_t v) {
+        uint32_t a = v >> 24;
+        return ((v >> 16) & 255) == a && ((v >> 8) & 255) == a && (v & 255) == a;
+    });
+    whiteVersion_ = version_;
+    return white_;
+}
+
 void Texture::markChanged() {
     ++version_;
 }

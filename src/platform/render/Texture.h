@@ -65,6 +65,10 @@ class Texture {
     int stride() const { return width_ * 4; }
     void markChanged();
 
+    // Whether every pixel is white at some alpha (plain art that a colour tints exactly through its
+    // alpha). Worked out on first call and remembered until the pixels change.
+    bool whiteOnly() const;
+
     // Half-size copies down to 1 x 1, box-filtered, that drawing at small scales reads instead of the
     // full picture. Once generated, every loadImage and markMipmapsChanged builds them again.
     void generateMipmaps();
@@ -102,6 +106,8 @@ class Texture {
     std::vector<std::shared_ptr<Texture>> mips_;
     bool mipmapped_ = false;
     uint64_t mipsVersion_ = 0;
+    mutable uint64_t whiteVersion_ = 0;
+    mutable bool white_ = false;
     std::unique_ptr<Native> native_;
 };
 

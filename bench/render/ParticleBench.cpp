@@ -1,0 +1,88 @@
+// 10 000 live particles simulated on the fixed-step clock and drawn at 720 x 1280 on 2 threads, as an
+// effect would set them up: soft round sparks with additive blending, and rotating SVG hearts. Reports
+// the simulation and the drawing per frame separately.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Random.h"
+#include "platform/render/Camera.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/SceneRenderer.h"
+
+using namespace qelt;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The renderer module of each case; everything else is the same field of drifting particles.
+const char* kCases[] = {
+    R"({ "blendMode": "Additive" })",
+    R"({ "sprite": ")" QELT_ASSETS_DIR R"(/sprites/heart_96.svg" })",
+};
+
+ParticleSystem* loadScene(const std::string& renderer, Camera*& camera) {
+    Engine::reset();
+    Random::seed(11);
+    fs::path dir = fs::temp_directory_path() / ("qelt-particle-bench-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "bench.json") << R"({ "scene": "Bench", "objects": [
+        { "name": "Cam", "position": [0, 0, -10], "components": [ { "type": "Camera", "clearColor": "#10081c" } ] },
+        { "name": "Field", "components": [ { "type": "ParticleSystem",
+            "main": { "duration": 3, "prewarm": true, "startLifetime": 3, "startSpeed": [0.2, 1],
+                      "startSize": [0.05, 0.15], "startRotation": [0, 360],
+                      "startColor": ["#ffb347ff", "#ff4f8bff"], "maxParticles": 10000 },
+            "emission": { "rateOverTime": 3400 },
+            "shape": { "shapeType": "Box", "scale": [6, 10, 2] },
+            "rotationOverLifetime": { "enabled": true, "angularVelocity": 90 },
+            "colorOverLifetime": { "enabled": true, "color": { "gradient": [[0, "#ffffff00"], [0.2, "#ffffffff"], [1, "#ffffff00"]] } },
+            "renderer": )" << renderer << R"( } ] } ] })";
+    Engine::instance().setSceneFolder(dir.string());
+    Scene& s = Engine::instance().loadSceneNow("Bench");
+    fs::remove_all(dir);
+    camera = s.roots()[0]->getComponent<Camera>();
+    return s.roots()[1]->getComponent<ParticleSystem>();
+}
+
+void BM_TenThousandParticles(benchmark::State& state) {
+    Camera* cam = nullptr;
+    ParticleSystem* ps = loadScene(kCases[state.range(0)], cam);
+    SceneRenderer renderer(2);
+    RenderTarget target(720, 1280);
+    Engine::instance().runFixed(2, 30);
+    renderer.renderCameras({cam}, target);
+    using Clock = std::chrono::steady_clock;
+    double simulate = 0, draw = 0;
+    int live = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        Engine::instance().runFixed(1, 30);
+        auto t1 = Clock::now();
+        renderer.renderCameras({cam}, target);
+        auto t2 = Clock::now();
+        simulate += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        draw += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        live += ps->particleCount();
+        benchmark::DoNotOptimize(target.pixels()[0]);
+    }
+    double n = double(state.iterations());
+    state.counters["simulate_ms"] = simulate / n;
+    state.counters["draw_ms"] = draw / n;
+    state.counters["live"] = live / n;
+    if (const char* out = std::getenv("QELT_PARTICLE_BENCH_PNG"))
+        SceneRenderer::savePng(target, std::string(out) + "-" + std::to_string(state.range(0)) + ".png");
+    Engine::reset();
+}
+
+}  // namespace
+
+BENCHMARK(BM_TenThousandParticles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

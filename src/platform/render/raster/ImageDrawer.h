@@ -1,0 +1,36 @@
+#pragma once
+// Inside render/ only: pictures, nine-slices, fills, solid colours and video frames on a quad. Shrunk
+// pictures are drawn from halved copies; picture filters run at the drawn size; a colour multiplies the
+// picture at draw time (through its alpha when it is plain white, else over the drawn pixels).
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/BandPool.h"
+#include "platform/render/FilterStage.h"
+#include "platform/render/raster/RasterFrame.h"
+
+namespace qelt {
+
+class ImageDrawer : public ItemDrawer {
+  public:
+    explicit ImageDrawer(BandPool& pool) : pool_(pool) {}
+    void prepare(const DrawItem& item, Prepared& p, RasterFrame& frame) override;
+    void draw(cairo_t* cr, Band& band, const Prepared& p, const RasterFrame& frame) override;
+    void endFrame(uint64_t frame, int cacheFrames) override;
+
+  private:
+    struct MipEntry {
+        std::weak_ptr<Texture> owner;
+        uint64_t version = 0;
+        std::vector<std::shared_ptr<Texture>> levels;  // kept across versions so a video reuses its buffers
+        int valid = 0;
+        uint64_t lastUsed = 0;
+    };
+    std::shared_ptr<Texture> mipLevel(const std::shared_ptr<Texture>& tex, int level, uint64_t frame);
+
+    BandPool& pool_;
+    std::unordered_map<const uint32_t*, MipEntry> mips_;
+    PictureFilters pictureFilters_;
+};
+
+}  // namespace qelt

@@ -1,0 +1,132 @@
+#include "platform/render/raster/LineDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qelt {
+
+void LineDrawer::beginFrame() {
+    points_.clear();
+    meshes_.clear();
+}
+
+namespace {
+
+// The four corners of the band a segment covers, widened by `grow` pixels.
+void segmentCorners(float ax, float ay, float ar, float bx, float by, float br, float grow, float px[4],
+                    float py[4]) {
+    float dx = bx - ax, dy = by - ay;
+    float len = std::max(1e-4f, std::hypot(dx, dy));
+    float nx = -dy / len, ny = dx / len;
+    float ra = ar + grow, rb = br + grow;
+    px[0] = ax + nx * ra, py[0] = ay + ny * ra;
+    px[1] = bx + nx * rb, py[1] = by + ny * rb;
+    px[2] = bx - nx * rb, py[2] = by - ny * rb;
+    px[3] = ax - nx * ra, py[3] = ay - ny * ra;
+}
+
+void setCorner(cairo_pattern_t* mesh, int corner, Color c) {
+    cairo_mesh_pattern_set_corner_color_rgba(mesh, corner, c.r, c.g, c.b, c.a);
+}
+
+}  // namespace
+
+void LineDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
+    auto pts = f.list->points(item);
+    if (pts.size() < 2) return;
+    p.first = uint32_t(points_.size());
+    p.minX = p.minY = 1e30f;
+    p.maxX = p.maxY = -1e30f;
+    bool oneColour = true;
+    for (const LinePoint& pt : pts) {
+        float x, y, z;
+        Point pr{0, 0, -1, pt.color};
+        if (pt.width > 0 && f.toDevice(pt.position, item.space, x, y, z)) {
+            float half =
+                item.space == DrawSpace::Screen ? pt.width * 0.5f : pt.width * 0.5f * f.pixelsPerUnitAt(z);
+            pr = {x, y, half, pt.color};
+            p.minX = std::min(p.minX, x - half), p.maxX = std::max(p.maxX, x + half);
+            p.minY = std::min(p.minY, y - half), p.maxY = std::max(p.maxY, y + half);
+        }
+        oneColour = oneColour && pt.color == pts[0].color;
+        points_.push_back(pr);
+    }
+    p.count = uint32_t(points_.size()) - p.first;
+    p.color = pts[0].color;
+    p.visible = p.maxY >= p.minY;
+    p.pieceFirst = UINT32_MAX;
+    if (!p.visible || oneColour) return;
+    // Colour patches a pixel wider than the shape, so its antialiased rim takes colour too: a square per
+    // vertex under the round join, then the segments blending from one vertex colour to the next.
+    cairo_pattern_t* mesh = cairo_pattern_create_mesh();
+    const Point* v = points_.data() + p.first;
+    for (uint32_t i = 0; i < p.count; ++i) {
+        if (v[i].r < 0) continue;
+        float r = v[i].r + 1;
+        cairo_mesh_pattern_begin_patch(mesh);
+        cairo_mesh_pattern_move_to(mesh, v[i].x - r, v[i].y - r);
+        cairo_mesh_pattern_line_to(mesh, v[i].x + r, v[i].y - r);
+        cairo_mesh_pattern_line_to(mesh, v[i].x + r, v[i].y + r);
+        cairo_mesh_pattern_line_to(mesh, v[i].x - r, v[i].y + r);
+        for (int c = 0; c < 4; ++c) setCorner(mesh, c, v[i].color);
+        cairo_mesh_pattern_end_patch(mesh);
+    }
+    for (uint32_t i = 0; i + 1 < p.count; ++i) {
+        const Point &a = v[i], &b = v[i + 1];
+        if (a.r < 0 || b.r < 0) continue;
+        float px[4], py[4];
+        segmentCorners(a.x, a.y, a.r, b.x, b.y, b.r, 1, px, py);
+        cairo_mesh_pattern_begin_patch(mesh);
+        cairo_mesh_pattern_move_to(mesh, px[0], py[0]);
+        for (int k = 1; k < 4; ++k) cairo_mesh_pattern_line_to(mesh, px[k], py[k]);
+        setCorner(mesh, 0, a.color);
+        setCorner(mesh, 1, b.color);
+        setCorner(mesh, 2, b.color);
+        setCorner(mesh, 3, a.color);
+        cairo_mesh_pattern_end_patch(mesh);
+    }
+    p.pieceFirst = uint32_t(meshes_.size());
+    meshes_.emplace_back(mesh);
+}
+
+namespace {
+
+// Every sub-shape of a line is wound the same way, so overlaps fill once under the non-zero rule.
+void addSegment(cairo_t* cr, float ax, float ay, float ar, float bx, float by, float br) {
+    if (std::hypot(bx - ax, by - ay) < 1e-4f) return;
+    float px[4], py[4];
+    segmentCorners(ax, ay, ar, bx, by, br, 0, px, py);
+    float area = 0;
+    for (int i = 0; i < 4; ++i) area += px[i] * py[(i + 1) % 4] - px[(i + 1) % 4] * py[i];
+    cairo_new_sub_path(cr);
+    if (area >= 0) {
+        for (int i = 0; i < 4; ++i) cairo_line_to(cr, px[i], py[i]);
+    } else {
+        for (int i = 3; i >= 0; --i) cairo_line_to(cr, px[i], py[i]);
+    }
+    cairo_close_path(cr);
+}
+
+}  // namespace
+
+void LineDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const RasterFrame& f) {
+    (void)band;
+    (void)f;
+    cairo_new_path(cr);
+    const Point* pts = points_.data() + p.first;
+    for (uint32_t i = 0; i < p.count; ++i) {
+        if (pts[i].r < 0) continue;
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, pts[i].x, pts[i].y, pts[i].r, 0, 2 * kPi);
+        cairo_close_path(cr);
+        if (i + 1 < p.count && pts[i + 1].r >= 0)
+            addSegment(cr, pts[i].x, pts[i].y, pts[i].r, pts[i + 1].x, pts[i + 1].y, pts[i + 1].r);
+    }
+    if (p.pieceFirst == UINT32_MAX)
+        cairo_set_source_rgba(cr, p.color.r, p.color.g, p.color.b, p.color.a);
+    else
+        cairo_set_source(cr, meshes_[p.pieceFirst].get());
+    cairo_fill(cr);
+}
+
+}  // namespace qelt

@@ -1,0 +1,29 @@
+#pragma once
+// Inside render/ only: thick polylines with round joins and ends, a width per vertex, and a colour per
+// vertex blended along each segment. The whole line is one shape filled once, so a see-through line does
+// not darken where its pieces overlap.
+#include <vector>
+
+#include "platform/render/raster/RasterFrame.h"
+
+namespace qelt {
+
+class LineDrawer : public ItemDrawer {
+  public:
+    void prepare(const DrawItem& item, Prepared& p, RasterFrame& frame) override;
+    void draw(cairo_t* cr, Band& band, const Prepared& p, const RasterFrame& frame) override;
+    bool drawsInDevice() const override { return true; }
+    void beginFrame() override;
+
+  private:
+    // A projected vertex: device pixels, half width (< 0: not drawn) and its colour.
+    struct Point {
+        float x, y, r;
+        Color color;
+    };
+    std::vector<Point> points_;
+    // Lines whose colour changes along them get a mesh of colours; the bands only read it.
+    std::vector<PatternPtr> meshes_;
+};
+
+}  // namespace qelt

@@ -1,0 +1,333 @@
+#include "platform/render/raster/ParticleDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/TextureNative.h"
+
+namespace qelt {
+
+namespace {
+
+constexpr int kLevelsPerOctave = 8;
+// Size steps from 2^(-40/8) (0.03 pixels) up past ParticleDrawer::kStampMax; turn steps up to kTurns.
+constexpr int kMinLevel = -40, kLevels = 90, kTurns = 208;
+
+int roundToInt(float v) {
+    return int(v >= 0 ? v + 0.5f : v - 0.5f);
+}
+
+std::shared_ptr<Texture> makeSoftSpot() {
+    auto t = Texture::create(64, 64);
+    cairo_t* cr = cairo_create(textureSurface(*t));
+    cairo_pattern_t* g = cairo_pattern_create_radial(32, 32, 0, 32, 32, 32);
+    cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 1, 1);
+    cairo_pattern_add_color_stop_rgba(g, 0.4, 1, 1, 1, 0.6);
+    cairo_pattern_add_color_stop_rgba(g, 1, 1, 1, 1, 0);
+    cairo_set_source(cr, g);
+    cairo_paint(cr);
+    cairo_pattern_destroy(g);
+    cairo_destroy(cr);
+    t->markChanged();
+    return t;
+}
+
+// Turn steps for a stamp of this size: fine enough that its rim moves about a pixel per step.
+int turnSteps(float size) {
+    return std::clamp(int(std::ceil(size * 1.6f)) * 2, 16, kTurns);
+}
+
+// The source rect of a particle's uv (0..1, origin bottom-left) in texture pixels, top-down.
+void sourceRect(int width, int height, Rect uv, float& sx, float& sy, float& sw, float& sh) {
+    sx = uv.x * float(width);
+    sw = uv.width * float(width);
+    sh = uv.height * float(height);
+    sy = (1.0f - uv.y - uv.height) * float(height);
+}
+
+}  // namespace
+
+ParticleDrawer::ParticleDrawer() : softSpot_(makeSoftSpot()) {
+    validator_.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, &validatorPixel_, 4));
+}
+
+void ParticleDrawer::beginFrame() {
+    splats_.clear();
+    binStarts_.clear();
+    binned_.clear();
+}
+
+int32_t ParticleDrawer::setFor(const std::shared_ptr<Texture>& tex, Rect uv, uint64_t frame) {
+    int32_t free = -1;
+    for (size_t i = 0; i < sets_.size(); ++i) {
+        StampSet& set = sets_[i];
+        if (!set.data) {
+            if (free < 0) free = int32_t(i);
+            continue;
+        }
+        if (set.data == tex->argb() && set.version == tex->version() && set.uv == uv &&
+            set.owner.lock() == tex) {
+            set.lastUsed = frame;
+            return int32_t(i);
+        }
+    }
+    if (free < 0) {
+        free = int32_t(sets_.size());
+        sets_.emplace_back();
+    }
+    StampSet& set = sets_[size_t(free)];
+    set.owner = tex;
+    set.data = tex->argb();
+    set.version = tex->version();
+    set.uv = uv;
+    set.slots.assign(size_t(kLevels) * kTurns, -1);
+    set.lastUsed = frame;
+    return free;
+}
+
+int32_t ParticleDrawer::stampFor(const std::shared_ptr<Texture>& tex, int32_t setIndex, bool white,
+                                 bool round, const Splat& s, uint64_t frame) {
+    float size = std::max(s.width, s.height);
+    int level =
+        std::clamp(roundToInt(std::log2(size) * kLevelsPerOctave), kMinLevel, kMinLevel + kLevels - 1);
+    int steps = turnSteps(std::exp2(float(level) / kLevelsPerOctave));
+    int turn = round ? 0 : roundToInt(s.rotation / 360.0f * float(steps));
+    turn = ((turn % steps) + steps) % steps;
+    int32_t slot = (level - kMinLevel) * kTurns + turn;
+    int32_t& listed = sets_[size_t(setIndex)].slots[size_t(slot)];
+    if (listed >= 0) {
+        stamps_[size_t(listed)].lastUsed = frame;
+        return listed;
+    }
+    int32_t index;
+    if (!freeStamps_.empty()) {
+        index = freeStamps_.back();
+        freeStamps_.pop_back();
+    } else {
+        index = int32_t(stamps_.size());
+        stamps_.emplace_back();
+    }
+    listed = index;
+    Stamp& st = stamps_[size_t(index)];
+    st.lastUsed = frame;
+    st.alphaOnly = white;
+    st.set = setIndex;
+    st.slot = slot;
+    // The picture at the step's size, its larger side `step` pixels, turned by the step's angle.
+    float step = std::exp2(float(level) / kLevelsPerOctave);
+    float dw = step * s.width / size, dh = step * s.height / size;
+    double angle = double(turn) * 2 * kPi / steps;
+    float bw = dw, bh = dh;
+    if (turn != 0) {
+        float c = float(std::fabs(std::cos(angle))), sn = float(std::fabs(std::sin(angle)));
+        bw = dw * c + dh * sn;
+        bh = dw * sn + dh * c;
+    }
+    st.width = int(std::ceil(bw)) + 2;
+    st.height = int(std::ceil(bh)) + 2;
+    cairo_format_t format = white ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_ARGB32;
+    int stride = cairo_format_stride_for_width(format, st.width);
+    st.pixels.assign(size_t(stride / 4) * st.height, 0);
+    auto* bytes = reinterpret_cast<unsigned char*>(st.pixels.data());
+    SurfacePtr surface(cairo_image_surface_create_for_data(bytes, format, st.width, st.height, stride));
+    {
+        ContextPtr cr(cairo_create(surface.get()));
+        float sx, sy, sw, sh;
+        sourceRect(tex->width(), tex->height(), s.uv, sx, sy, sw, sh);
+        cairo_translate(cr.get(), st.width * 0.5, st.height * 0.5);
+        cairo_rotate(cr.get(), -angle);
+        cairo_scale(cr.get(), dw / std::max(1e-3f, sw), dh / std::max(1e-3f, sh));
+        cairo_translate(cr.get(), -sw * 0.5, -sh * 0.5);
+        cairo_set_source_surface(cr.get(), textureSurface(*tex), -sx, -sy);
+        cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
+        cairo_rectangle(cr.get(), 0, 0, sw, sh);
+        cairo_fill(cr.get());
+    }
+    cairo_surface_flush(surface.get());
+    st.image.reset(pixman_image_create_bits(white ? PIXMAN_a8 : PIXMAN_a8r8g8b8, st.width, st.height,
+                                            st.pixels.data(), stride));
+    // pixman works out an image's properties on its first use and writes them into it; do that here, so
+    // the bands that share the stamp only read it.
+    pixman_image_composite32(PIXMAN_OP_OVER, st.image.get(), nullptr, validator_.get(), 0, 0, 0, 0, 0, 0, 1,
+                             1);
+    return index;
+}
+
+void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
+    auto parts = f.list->particles(item);
+    if (parts.empty()) return;
+    const std::shared_ptr<Texture>& tex = item.texture ? item.texture : softSpot_;
+    bool round = !item.texture;  // the soft spot looks the same at every turn
+    bool white = tex->whiteOnly();
+    p.source = Source::of(*tex);
+    p.maskTint = white;
+    p.first = uint32_t(splats_.size());
+    p.minX = p.minY = 1e30f;
+    p.maxX = p.maxY = -1e30f;
+    int32_t set = -1;
+    Rect setUv{-1, -1, -1, -1};
+    for (const Particle& pt : parts) {
+        float x, y, z;
+        if (!f.toDevice(pt.position, item.space, x, y, z)) continue;
+        float size = item.space == DrawSpace::Screen ? pt.size : pt.size * f.pixelsPerUnitAt(z);
+        if (size <= 0.05f || pt.color.a <= 0) continue;
+        // The picture keeps its shape: its larger side is the particle's size.
+        float sx, sy, sw, sh;
+        sourceRect(tex->width(), tex->height(), pt.uv, sx, sy, sw, sh);
+        float larger = std::max({sw, sh, 1e-6f});
+        Splat s{x, y, size * sw / larger, size * sh / larger, pt.rotation, pt.color, pt.uv, -1, 0, 0};
+        if (!p.clipped && size <= kStampMax) {
+            if (set < 0 || !(pt.uv == setUv)) {
+                set = setFor(tex, pt.uv, f.frame);
+                setUv = pt.uv;
+            }
+            s.stamp = stampFor(tex, set, white, round, s, f.frame);
+            const Stamp& st = stamps_[size_t(s.stamp)];
+            s.x0 = roundToInt(x - st.width * 0.5f);
+            s.y0 = roundToInt(y - st.height * 0.5f);
+        }
+        splats_.push_back(s);
+        float reach = size * 0.75f + 2;  // half the diagonal of a turned square, and the stamp's margin
+        p.minX = std::min(p.minX, x - reach), p.maxX = std::max(p.maxX, x + reach);
+        p.minY = std::min(p.minY, y - reach), p.maxY = std::max(p.maxY, y + reach);
+    }
+    p.count = uint32_t(splats_.size()) - p.first;
+    if (p.count == 0) return;
+    // Sorted into bands by a counting sort that keeps the particles' order within each band.
+    int bands = std::max(1, f.bandCount);
+    p.pieceFirst = uint32_t(binStarts_.size());
+    binStarts_.resize(binStarts_.size() + size_t(bands) + 1, 0);
+    uint32_t* starts = binStarts_.data() + p.pieceFirst;
+    auto bandRange = [&](const Splat& s, int& b0, int& b1) {
+        float reach = std::max(s.width, s.height) * 0.75f + 2;
+        b0 = std::clamp(int(std::floor((s.y - reach) / float(f.bandRows))), 0, bands - 1);
+        b1 = std::clamp(int(std::floor((s.y + reach) / float(f.bandRows))), 0, bands - 1);
+    };
+    const Splat* ss = splats_.data() + p.first;
+    for (uint32_t i = 0; i < p.count; ++i) {
+        int b0, b1;
+        bandRange(ss[i], b0, b1);
+        for (int b = b0; b <= b1; ++b) ++starts[b + 1];
+    }
+    uint32_t base = uint32_t(binned_.size());
+    starts[0] = base;
+    for (int b = 0; b < bands; ++b) starts[b + 1] += starts[b];
+    binned_.resize(starts[bands]);
+    binCursor_.assign(starts, starts + bands);
+    for (uint32_t i = 0; i < p.count; ++i) {
+        const Splat& s = ss[i];
+        Blit blit{s.x0, s.y0, s.stamp >= 0 ? s.stamp : -1 - int32_t(p.first + i), premultipliedArgb(s.color)};
+        int b0, b1;
+        bandRange(s, b0, b1);
+        for (int b = b0; b <= b1; ++b) binned_[binCursor_[size_t(b)]++] = blit;
+    }
+    p.visible = true;
+}
+
+void ParticleDrawer::composite(Band& band, const Stamp& st, const Blit& b, BlendMode blend) {
+    pixman_image_t* dest = band.pixels();
+    int dx = b.x0, dy = b.y0 - band.y0;
+    pixman_op_t op = blend == BlendMode::Additive ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
+    if (st.alphaOnly) {
+        band.solidPixels[0] = b.color;
+        pixman_image_composite32(op, band.solid.get(), st.image.get(), dest, 0, 0, 0, 0, dx, dy, st.width,
+                                 st.height);
+        return;
+    }
+    uint32_t a = b.color >> 24;
+    if ((b.color & 0xffffff) == (a << 16 | a << 8 | a)) {
+        // A white colour: the picture at the colour's alpha.
+        band.solidPixels[2] = a;
+        pixman_image_composite32(op, st.image.get(), a == 255 ? nullptr : band.solidA8.get(), dest, 0, 0, 0,
+                                 0, dx, dy, st.width, st.height);
+        return;
+    }
+    // A coloured picture times a colour, channel by channel: make room for it as its alpha says, then add
+    // it through a mask that scales each channel on its own (the premultiplied colour is those factors).
+    if (op == PIXMAN_OP_OVER) {
+        band.solidPixels[2] = a;
+        pixman_image_composite32(PIXMAN_OP_OUT_REVERSE, st.image.get(), band.solidA8.get(), dest, 0, 0, 0, 0,
+                                 dx, dy, st.width, st.height);
+    }
+    band.solidPixels[1] = b.color;
+    pixman_image_composite32(PIXMAN_OP_ADD, st.image.get(), band.solidCa.get(), dest, 0, 0, 0, 0, dx, dy,
+                             st.width, st.height);
+}
+
+void ParticleDrawer::drawWithCairo(cairo_t* cr, Band& band, const Prepared& p, const Splat& s,
+                                   const RasterFrame& f) {
+    BandSource& bs = f.bandSource(band, p.source);
+    cairo_pattern_set_extend(bs.pattern.get(), CAIRO_EXTEND_NONE);
+    float sx, sy, sw, sh;
+    sourceRect(p.source.width, p.source.height, s.uv, sx, sy, sw, sh);
+    if (sw <= 0 || sh <= 0) return;
+    float top = float(band.y0);
+    auto place = [&](cairo_t* c, float originY) {
+        cairo_identity_matrix(c);
+        cairo_translate(c, s.x, s.y - originY);
+        if (s.rotation != 0) cairo_rotate(c, -s.rotation * kDegToRad);
+        cairo_scale(c, s.width / sw, s.height / sh);
+        cairo_translate(c, -sw * 0.5, -sh * 0.5);
+        cairo_matrix_t m;
+        cairo_matrix_init_translate(&m, sx, sy);
+        cairo_pattern_set_matrix(bs.pattern.get(), &m);
+        cairo_rectangle(c, 0, 0, sw, sh);
+        cairo_clip(c);
+    };
+    bool white = isWhite(s.color);
+    bool whitePicture = p.maskTint;
+    if (white || whitePicture) {
+        cairo_save(cr);
+        place(cr, top);
+        if (white) {
+            cairo_set_source(cr, bs.pattern.get());
+            cairo_paint_with_alpha(cr, clamp01(s.color.a));
+        } else {
+            cairo_set_source_rgba(cr, s.color.r, s.color.g, s.color.b, s.color.a);
+            cairo_mask(cr, bs.pattern.get());
+        }
+        cairo_restore(cr);
+        return;
+    }
+    // A coloured picture in a colour: drawn plain beside the band, multiplied, then composited.
+    float reach = std::max(s.width, s.height) * 0.75f + 2;
+    int x0 = int(std::floor(s.x - reach)), x1 = int(std::ceil(s.x + reach));
+    int y0 = int(std::floor(s.y - reach - top)), y1 = int(std::ceil(s.y + reach - top));
+    cairo_t* scratch = beginTinted(band, x0, y0, x1, y1);
+    if (!scratch) return;
+    cairo_save(scratch);
+    place(scratch, top);
+    cairo_set_source(scratch, bs.pattern.get());
+    cairo_paint(scratch);
+    cairo_restore(scratch);
+    endTinted(band, cr, x0, y0, x1, y1, s.color);
+}
+
+void ParticleDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const RasterFrame& f) {
+    int b = band.y0 / f.bandRows;
+    const uint32_t* starts = binStarts_.data() + p.pieceFirst;
+    if (starts[b] == starts[b + 1]) return;
+    cairo_surface_flush(band.surface.get());
+    for (uint32_t k = starts[b]; k < starts[b + 1]; ++k) {
+        const Blit& blit = binned_[k];
+        if (blit.stamp >= 0)
+            composite(band, stamps_[size_t(blit.stamp)], blit, p.item->blend);
+        else
+            drawWithCairo(cr, band, p, splats_[size_t(-1 - blit.stamp)], f);
+    }
+    cairo_surface_mark_dirty(band.surface.get());
+}
+
+void ParticleDrawer::endFrame(uint64_t frame, int cacheFrames) {
+    for (size_t i = 0; i < stamps_.size(); ++i) {
+        Stamp& st = stamps_[i];
+        if (st.set < 0 || frame - st.lastUsed <= uint64_t(cacheFrames)) continue;
+        sets_[size_t(st.set)].slots[size_t(st.slot)] = -1;
+        st = Stamp{};
+        freeStamps_.push_back(int32_t(i));
+    }
+    for (StampSet& set : sets_)
+        if (set.data && frame - set.lastUsed > uint64_t(cacheFrames)) set = StampSet{};
+}
+
+}  // namespace qelt

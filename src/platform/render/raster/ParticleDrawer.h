@@ -1,0 +1,80 @@
+#pragma once
+// Inside render/ only: camera-facing billboards, thousands per frame. Each particle is sorted into the
+// bands it touches while it is projected, so a band looks only at its own particles. A small particle is
+// a stamp: the picture drawn once at a size step (2^(1/8)) and turn step, kept, and composited by pixman at
+// whole pixels with the particle's colour; large or clipped particles are drawn by Cairo at their exact
+// place, size and turn. A plain white picture is tinted through its alpha; a coloured one channel by
+// channel.
+#include <vector>
+
+#include "platform/render/raster/RasterFrame.h"
+
+namespace qelt {
+
+class ParticleDrawer : public ItemDrawer {
+  public:
+    // Particles up to this many pixels across are stamped.
+    static constexpr float kStampMax = 64;
+
+    ParticleDrawer();
+    void prepare(const DrawItem& item, Prepared& p, RasterFrame& frame) override;
+    void draw(cairo_t* cr, Band& band, const Prepared& p, const RasterFrame& frame) override;
+    bool drawsInDevice() const override { return true; }
+    void beginFrame() override;
+    void endFrame(uint64_t frame, int cacheFrames) override;
+
+  private:
+    struct Splat {
+        float x, y;           // device pixels
+        float width, height;  // device pixels
+        float rotation;       // degrees counter-clockwise
+        Color color;
+        Rect uv;
+        int32_t stamp;  // -1: drawn by Cairo
+        int x0, y0;     // stamp: top-left pixel
+    };
+    struct Stamp {
+        PixmanPtr image;
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        bool alphaOnly = false;  // an a8 mask of a white picture
+        uint64_t lastUsed = 0;
+        int32_t set = -1, slot = -1;  // where it is listed; set -1: a free stamp
+    };
+    // The stamps of one picture (a texture's version and a sheet frame), by size step and turn step.
+    struct StampSet {
+        std::weak_ptr<Texture> owner;
+        const uint32_t* data = nullptr;  // nullptr: a free set
+        uint64_t version = 0;
+        Rect uv;
+        std::vector<int32_t> slots;  // kLevels x kTurns stamp indices, -1 where none is made yet
+        uint64_t lastUsed = 0;
+    };
+
+    // What a band needs to draw one particle, packed so a band reads its list front to back.
+    struct Blit {
+        int32_t x0, y0;
+        int32_t stamp;   // < 0: -1 - the splat's index, drawn by Cairo
+        uint32_t color;  // premultiplied ARGB (alpha-only stamps: the source; else the channel factors)
+    };
+
+    int32_t setFor(const std::shared_ptr<Texture>& tex, Rect uv, uint64_t frame);
+    int32_t stampFor(const std::shared_ptr<Texture>& tex, int32_t set, bool white, bool round, const Splat& s,
+                     uint64_t frame);
+    void drawWithCairo(cairo_t* cr, Band& band, const Prepared& p, const Splat& s, const RasterFrame& f);
+    void composite(Band& band, const Stamp& stamp, const Blit& b, BlendMode blend);
+
+    std::shared_ptr<Texture> softSpot_;
+    std::vector<Splat> splats_;
+    // Per particle item: bandCount + 1 offsets into binned_ (from Prepared::pieceFirst).
+    std::vector<uint32_t> binStarts_;
+    std::vector<Blit> binned_;
+    std::vector<uint32_t> binCursor_;
+    std::vector<Stamp> stamps_;
+    std::vector<int32_t> freeStamps_;
+    std::vector<StampSet> sets_;
+    PixmanPtr validator_;  // a 1x1 target: stamps are validated on the main thread before bands share them
+    uint32_t validatorPixel_ = 0;
+};
+
+}  // namespace qelt

@@ -1,0 +1,32 @@
+#include "platform/render/raster/SphereDrawer.h"
+
+namespace qelt {
+
+void SphereDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
+    float x, y, z;
+    if (item.radius <= 0 || !f.toDevice(item.center, DrawSpace::World, x, y, z)) return;
+    float r = item.radius * f.pixelsPerUnitAt(z);
+    if (r < 0.05f) return;
+    p.minX = x - r, p.maxX = x + r, p.minY = y - r, p.maxY = y + r;
+    p.fx = x, p.fy = y, p.fw = r;
+    p.color = item.color;
+    // The light's highlight sits up and to the left of the centre; the rim falls to 30 %.
+    double k = r / 128.0;
+    cairo_pattern_t* g = cairo_pattern_create_radial(x - 36 * k, y - 40 * k, 8 * k, x, y, r);
+    const Color c = item.color;
+    for (auto [at, light] : {std::pair{0.0, 1.0}, {0.6, 0.72}, {1.0, 0.3}})
+        cairo_pattern_add_color_stop_rgba(g, at, c.r * light, c.g * light, c.b * light, c.a);
+    p.first = uint32_t(shading_.size());
+    shading_.emplace_back(g);
+    p.visible = true;
+}
+
+void SphereDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const RasterFrame& f) {
+    (void)band;
+    (void)f;
+    cairo_set_source(cr, shading_[p.first].get());
+    cairo_arc(cr, p.fx, p.fy, p.fw * (127.5 / 128.0), 0, 2 * kPi);
+    cairo_fill(cr);
+}
+
+}  // namespace qelt
