@@ -73,6 +73,13 @@ std::shared_ptr<RecordingClock> RecordingOutput::createClock() {
     return std::make_shared<RecordingClock>(RecordingClock::realTime());
 }
 
+void RecordingOutput::finish(Mp4Recorder& recorder) {
+    if (usesFixedStep())
+        recorder.finish();
+    else
+        recorder.finishInBackground();
+}
+
 void RecordingOutput::setClockKind(RecordingClockKind kind) {
     gClockKind = kind;
 }

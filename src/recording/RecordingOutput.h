@@ -35,6 +35,10 @@ class RecordingOutput {
                                                        int videoBitRate, int keyFrameInterval);
     // A new clock of the kind in use, counting from now.
     static std::shared_ptr<RecordingClock> createClock();
+    // Ends a recording. On the fixed-step clock the frame waits for the file, so a run stays
+    // repeatable; in real time the file is finished off the main thread and the window goes on
+    // drawing. Either way the completion arrives on the main thread.
+    static void finish(Mp4Recorder& recorder);
 
     static void setClockKind(RecordingClockKind kind);
     static RecordingClockKind clockKind();

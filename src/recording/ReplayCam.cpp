@@ -218,7 +218,7 @@ bool ReplayCam::stopSteps() {
     stopped_ = true;
     audioInput.reset();
     cameraInput.reset();
-    videoRecorder->finish();
+    RecordingOutput::finish(*videoRecorder);
     // The song's player stays audible: muted, it would play silently and every bar would read zero.
     CamposEnd();
     Uimanager& ui = *Uimanager::Instance;

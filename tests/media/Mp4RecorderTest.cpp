@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "MediaTestSupport.h"
 #include "platform/engine/Log.h"
@@ -197,6 +199,35 @@ TEST_F(Mp4RecorderTest, WritesUnderATemporaryNameUntilFinished) {
     EXPECT_TRUE(done.result.ok);
     EXPECT_EQ(listDir(dir), std::vector<std::string>{"recording_b.mp4"});
     EXPECT_TRUE(Log::contains("recording finished: " + file.string()));
+}
+
+TEST_F(Mp4RecorderTest, FinishingInTheBackgroundReturnsAndReportsTheWholeFileOnTheMainThread) {
+    fs::path file = dir / "recording_bg.mp4";
+    Completion done;
+    auto s = settingsFor(360, 640, true);
+    auto rec = Mp4Recorder::create(file.string(), s, done.handler());
+    std::vector<uint32_t> px(size_t(s.width) * s.height);
+    std::vector<float> sound(size_t(1600) * 2, 0.25f);
+    for (int i = 0; i < 30; ++i) {
+        fillPattern(px, s.width, s.height, i);
+        rec->commitFrame(px.data(), s.width * 4, slotNs(i));
+        rec->commitSamples(sound.data(), 1600, slotNs(i));
+    }
+    rec->finishInBackground();
+    EXPECT_FALSE(rec->commitFrame(px.data(), s.width * 4, slotNs(30))) << "nothing is taken once closing";
+    // The recorder stays alive while the file is closed, as the recording controller keeps it.
+    for (int i = 0; i < 2000 && done.calls == 0; ++i) {
+        MainThread::drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(done.calls, 1);
+    EXPECT_TRUE(done.result.ok) << done.result.error;
+    EXPECT_EQ(done.result.frames, 30);
+    EXPECT_EQ(listDir(dir), std::vector<std::string>{"recording_bg.mp4"});
+    rec->finish();
+    rec.reset();
+    MainThread::drain();
+    EXPECT_EQ(done.calls, 1);
 }
 
 TEST_F(Mp4RecorderTest, NeverOverwritesAnExistingFile) {

@@ -296,6 +296,18 @@ struct Mp4Recorder::Impl {
             fail(what + " (" + avErrorText(averr) + ")");
     }
 
+    // The encoder and sound threads take what is queued, then close the file.
+    void beginFinishing() {
+        {
+            std::lock_guard lock(mutex);
+            finishing = true;
+            wake.notify_one();
+        }
+        soundClosing.store(true, std::memory_order_release);
+        soundEvents.fetch_add(1, std::memory_order_release);
+        soundEvents.notify_all();
+    }
+
     void report(const std::string& path) {
         Result r;
         r.ok = !failed.load();
@@ -862,15 +874,14 @@ void Mp4Recorder::finish() {
     Impl& m = *impl_;
     std::lock_guard finishLock(m.finishMutex);
     if (!m.thread.joinable()) return;
-    {
-        std::lock_guard lock(m.mutex);
-        m.finishing = true;
-        m.wake.notify_one();
-    }
-    m.soundClosing.store(true, std::memory_order_release);
-    m.soundEvents.fetch_add(1, std::memory_order_release);
-    m.soundEvents.notify_all();
+    m.beginFinishing();
     m.thread.join();
+}
+
+void Mp4Recorder::finishInBackground() {
+    Impl& m = *impl_;
+    std::lock_guard finishLock(m.finishMutex);
+    if (m.thread.joinable()) m.beginFinishing();
 }
 
 bool Mp4Recorder::failed() const {

@@ -72,6 +72,10 @@ class Mp4Recorder {
     // Close the file: encodes what is queued, writes the index, renames the file into place and
     // reports completion. Waits for the encoder thread. Calling it again does nothing.
     void finish();
+    // The same closing, left to the encoder thread: returns at once, takes no more frames or
+    // samples, and reports completion on the main thread when the file is in place. A later
+    // finish(), or destroying the recorder, waits for what is left.
+    void finishInBackground();
 
     // Stops at once and removes the temporary file: no video is left, and the completion reports
     // the failure `why`.
