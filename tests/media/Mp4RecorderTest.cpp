@@ -201,19 +201,25 @@ TEST_F(Mp4RecorderTest, WritesUnderATemporaryNameUntilFinished) {
     EXPECT_TRUE(Log::contains("recording finished: " + file.string()));
 }
 
+// A second of pictures and sound, committed as the captures do.
+void feedOneSecond(Mp4Recorder& rec, const Mp4Recorder::Settings& s) {
+    std::vector<uint32_t> px(size_t(s.width) * s.height);
+    std::vector<float> sound(size_t(1600) * 2, 0.25f);
+    for (int i = 0; i < 30; ++i) {
+        fillPattern(px, s.width, s.height, i);
+        rec.commitFrame(px.data(), s.width * 4, slotNs(i));
+        rec.commitSamples(sound.data(), 1600, slotNs(i));
+    }
+}
+
 TEST_F(Mp4RecorderTest, FinishingInTheBackgroundReturnsAndReportsTheWholeFileOnTheMainThread) {
     fs::path file = dir / "recording_bg.mp4";
     Completion done;
     auto s = settingsFor(360, 640, true);
     auto rec = Mp4Recorder::create(file.string(), s, done.handler());
-    std::vector<uint32_t> px(size_t(s.width) * s.height);
-    std::vector<float> sound(size_t(1600) * 2, 0.25f);
-    for (int i = 0; i < 30; ++i) {
-        fillPattern(px, s.width, s.height, i);
-        rec->commitFrame(px.data(), s.width * 4, slotNs(i));
-        rec->commitSamples(sound.data(), 1600, slotNs(i));
-    }
+    feedOneSecond(*rec, s);
     rec->finishInBackground();
+    std::vector<uint32_t> px(size_t(s.width) * s.height);
     EXPECT_FALSE(rec->commitFrame(px.data(), s.width * 4, slotNs(30))) << "nothing is taken once closing";
     // The recorder stays alive while the file is closed, as the recording controller keeps it.
     for (int i = 0; i < 2000 && done.calls == 0; ++i) {
@@ -228,6 +234,21 @@ TEST_F(Mp4RecorderTest, FinishingInTheBackgroundReturnsAndReportsTheWholeFileOnT
     rec.reset();
     MainThread::drain();
     EXPECT_EQ(done.calls, 1);
+}
+
+TEST_F(Mp4RecorderTest, AStopSignalWhileClosingInTheBackgroundKeepsTheVideo) {
+    fs::path file = dir / "recording_closing.mp4";
+    Completion done;
+    auto s = settingsFor(360, 640, true);
+    auto rec = Mp4Recorder::create(file.string(), s, done.handler());
+    feedOneSecond(*rec, s);
+    rec->finishInBackground();
+    EXPECT_EQ(Mp4Recorder::abandonAll("stopped by SIGTERM"), 0) << "the user had already stopped it";
+    MainThread::drain();
+    ASSERT_EQ(done.calls, 1);
+    EXPECT_TRUE(done.result.ok) << done.result.error;
+    EXPECT_EQ(done.result.frames, 30);
+    EXPECT_EQ(listDir(dir), std::vector<std::string>{"recording_closing.mp4"});
 }
 
 TEST_F(Mp4RecorderTest, NeverOverwritesAnExistingFile) {

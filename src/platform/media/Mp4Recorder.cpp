@@ -796,11 +796,17 @@ void Mp4Recorder::abandon(const std::string& why) {
 int Mp4Recorder::abandonAll(const std::string& why) {
     std::lock_guard lock(liveMutex);
     int abandoned = 0;
-    for (Mp4Recorder* r : liveRecorders())
-        if (!r->finished() && !r->failed()) {
-            r->abandon(why);
-            ++abandoned;
+    for (Mp4Recorder* r : liveRecorders()) {
+        if (r->finished() || r->failed()) continue;
+        // One already closing in the background was stopped by the user: its file is nearly
+        // whole, so it is waited for rather than thrown away.
+        if (r->closing()) {
+            r->finish();
+            continue;
         }
+        r->abandon(why);
+        ++abandoned;
+    }
     return abandoned;
 }
 
@@ -882,6 +888,11 @@ void Mp4Recorder::finishInBackground() {
     Impl& m = *impl_;
     std::lock_guard finishLock(m.finishMutex);
     if (m.thread.joinable()) m.beginFinishing();
+}
+
+bool Mp4Recorder::closing() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->finishing;
 }
 
 bool Mp4Recorder::failed() const {

@@ -80,13 +80,16 @@ class Mp4Recorder {
     // Stops at once and removes the temporary file: no video is left, and the completion reports
     // the failure `why`.
     void abandon(const std::string& why);
-    // abandon() on every recorder still recording in this process (a stop signal); how many.
+    // abandon() on every recorder still recording in this process (a stop signal); how many. One
+    // already closing in the background is waited for instead: the user stopped it.
     static int abandonAll(const std::string& why);
     // Removes the temporary files in `folder` that no live recording holds (left by a process that
     // was killed); a recording in progress, in this process or another, keeps its own. Returns
     // the paths removed.
     static std::vector<std::string> removeAbandonedFiles(const std::string& folder);
 
+    // True once finish() or finishInBackground() has begun closing the file.
+    bool closing() const;
     bool failed() const;
     bool finished() const;
     int64_t droppedFrames() const;
