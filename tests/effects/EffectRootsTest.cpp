@@ -38,6 +38,7 @@ const std::vector<std::string> kRoots = {
     "BabycityE",
     "BabyToysE",
     // love
+    "RosepatalE",
     "LoveHeartsE",
     "HeartBeateE",
     "redandwhiteE",

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/TextLayout.h"
 #include "platform/ui/Image.h"
@@ -367,6 +368,43 @@ TEST(UiPixels, SpriteBorderFromTheSceneKeepsAPillsEndsRound) {
         Color32 want = isRound ? kWhite : kBlack;
         expectColor(t.pixel(70, yMid + 28), want, (which + "top of the left cap").c_str(), 40);
         expectColor(t.pixel(630, yMid - 28), want, (which + "foot of the right cap").c_str(), 40);
+    }
+}
+
+// Particles, lines and spheres sort by their camera's depth first, as canvases do: on a camera of
+// depth 1, a system nearer than the camera-space canvas shows over the canvas's pictures, in the
+// camera's capture and, once the canvas is switched to world space for a recording, there too.
+TEST(UiPixels, ParticlesNearerThanACameraCanvasDrawOverItsPictures) {
+    freshEngine(90, 160);
+    Node* camNode = Engine::instance().activeScene()->addRoot("Picture Camera");
+    auto* cam = camNode->addComponent<Camera>();
+    cam->depth = 1;
+    Canvas* canvas = makeCanvas("ChangeGraph", RenderMode::ScreenSpaceCamera);
+    canvas->worldCamera = cam;
+    canvas->planeDistance = 10;
+    uiChild(&canvas->node(), "Photo", {0, 0}, {}, {0, 0}, {1, 1})->addComponent<Image>()->color = {0, 0, 1,
+                                                                                                   1};
+    Node* spot = uiChild(&canvas->node(), "Spot", {10, 10}, {});
+    spot->transform().setLocalPosition({0, 0, -40});
+    auto* ps = spot->addComponent<ParticleSystem>();
+    ps->main.startSpeed = MinMaxCurve::constant(0);
+    ps->main.startSize = MinMaxCurve::constant(60);
+    ps->main.startColor = MinMaxGradient::color({1, 0, 0, 1});
+    ps->emission.rateOverTime = MinMaxCurve::constant(0);
+    ps->shape.enabled = false;
+    frame();
+    ps->Emit(1);
+    frame();
+
+    SceneRenderer r(2);
+    RenderTarget capture(90, 160);
+    for (RenderMode mode : {RenderMode::ScreenSpaceCamera, RenderMode::WorldSpace}) {
+        canvas->setRenderMode(mode);
+        frame();
+        r.renderCameras({cam}, capture);
+        Color32 c = capture.pixel(45, 80);
+        EXPECT_GT(c.r, 200) << "the particle is over the photo";
+        EXPECT_LT(c.b, 60) << "the particle is over the photo";
     }
 }
 

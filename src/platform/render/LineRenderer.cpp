@@ -44,8 +44,8 @@ void LineRenderer::renderForCamera(RenderContext& ctx) {
         points_.push_back({useWorldSpace ? p : toWorld.transformPoint(p),
                            widthMultiplier * widthCurve.evaluate(t), colorGradient.evaluate(t) * tint});
     }
-    ctx.list.addLine(DrawSpace::World, points_, {0, sortingOrder, std::numeric_limits<float>::quiet_NaN()},
-                     blendMode);
+    ctx.list.addLine(DrawSpace::World, points_,
+                     {ctx.view.depth, sortingOrder, std::numeric_limits<float>::quiet_NaN()}, blendMode);
 }
 
 }  // namespace qelt

@@ -152,7 +152,7 @@ void ParticleSystem::renderForCamera(RenderContext& ctx) {
         d.rotation = p.rotation;
         d.uv = sim_.frameOf(*this, p);
     }
-    SortKey key{0, renderer.sortingOrder, std::numeric_limits<float>::quiet_NaN()};
+    SortKey key{ctx.view.depth, renderer.sortingOrder, std::numeric_limits<float>::quiet_NaN()};
     if (trails.enabled) addTrails(ctx, toWorld, scale, tint, key);
     ctx.list.addParticles(DrawSpace::World, drawn_, spriteTexture(), key, renderer.blendMode);
 }

@@ -38,7 +38,7 @@ void SphereRenderer::renderForCamera(RenderContext& ctx) {
     for (int c = 0; c < 3; ++c) scale = std::max(scale, Vec3{m.at(0, c), m.at(1, c), m.at(2, c)}.length());
     Color color = material ? material->color() : Color::white();
     ctx.list.addSphere(t.worldPosition(), 0.5f * scale, color,
-                       {0, sortingOrder, std::numeric_limits<float>::quiet_NaN()}, blendMode);
+                       {ctx.view.depth, sortingOrder, std::numeric_limits<float>::quiet_NaN()}, blendMode);
 }
 
 }  // namespace qelt
