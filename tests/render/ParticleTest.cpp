@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/SceneLoader.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Material.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/SceneRenderer.h"
 
@@ -58,6 +60,13 @@ class Particles : public ::testing::Test {
         return out;
     }
     void frames(int n) { Engine::instance().runFixed(n, 30); }
+    // The pixel of the last pixels() at (x, y), y from the bottom.
+    static Color32 at(const std::vector<Color32>& px, int x, int y) { return px[size_t(319 - y) * 180 + x]; }
+    // The screen pixel of a world point for the test camera (180 x 320).
+    Vec2 screenOf(Vec3 world) const {
+        Vec3 s = camera->view(180, 320).worldToScreen(world);
+        return {s.x, s.y};
+    }
 
     fs::path dir;
     Camera* camera = nullptr;
@@ -166,6 +175,122 @@ TEST_F(Particles, TrailsFollowTheirParticles) {
     ps->trails.enabled = true;
     frames(1);
     EXPECT_GE(ps->simulation().trail(ps->simulation().particles()[0]).size(), 1u);
+}
+
+TEST_F(Particles, TrailsSwitchedOnLaterGrowFromThen) {
+    // What a loudness reactor does: trails off while quiet, on when the music gets loud.
+    ParticleSystem* ps = load(R"("main": { "startLifetime": 10, "startSpeed": 3, "simulationSpace": "World" },
+        "emission": { "rateOverTime": 0, "bursts": [ { "count": 40 } ] },
+        "trails": { "enabled": false, "lifetime": 0.05, "minVertexDistance": 0.05 })");
+    frames(10);
+    ps->trails.enabled = true;
+    float switchedOn = ps->simulation().particles()[0].age;
+    frames(10);
+    ASSERT_EQ(ps->particleCount(), 40);
+    for (const SimParticle& p : ps->simulation().particles()) {
+        auto trail = ps->simulation().trail(p);
+        ASSERT_GE(trail.size(), 5u);
+        for (const TrailPoint& t : trail) EXPECT_GE(t.age, switchedOn);
+    }
+    std::vector<Color32> px = pixels();
+    size_t lit = std::count_if(px.begin(), px.end(), [](Color32 c) { return c.r > 30; });
+    EXPECT_GT(lit, 100u) << "particles and their trails show";
+}
+
+TEST_F(Particles, SpriteSheetShowsTheFrameOfTheParticlesAge) {
+    // Two frames side by side, red then green; the frame follows the particle's age, for particles
+    // stamped from kept steps (small) and for those drawn at their exact size (large).
+    auto sheet = Texture::create(64, 32);
+    std::vector<Color32> texels(64 * 32);
+    for (int i = 0; i < 64 * 32; ++i)
+        texels[size_t(i)] = i % 64 < 32 ? Color32{255, 0, 0, 255} : Color32{0, 255, 0, 255};
+    sheet->setPixels32(texels);
+    auto png = sheet->encodeToPng();
+    std::ofstream((dir / "sheet.png").string(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    for (float size : {1.0f, 3.5f}) {
+        Engine::reset();
+        load(std::string(R"("main": { "startLifetime": 2, "startSpeed": 0, "startSize": )") +
+             std::to_string(size) +
+             R"(, "looping": false }, "emission": { "rateOverTime": 0, "bursts": [ { "count": 1 } ] },
+            "shape": { "enabled": false },
+            "textureSheetAnimation": { "enabled": true, "numTilesX": 2, "numTilesY": 1 },
+            "renderer": { "sprite": ")" +
+             (dir / "sheet.png").string() + R"(" })");
+        Vec2 c = screenOf({0, 0, 0});
+        frames(15);  // 0.5 s of 2: the first frame
+        Color32 early = at(pixels(), int(c.x), int(c.y));
+        frames(30);  // 1.5 s: the second
+        Color32 late = at(pixels(), int(c.x), int(c.y));
+        EXPECT_GT(early.r, 200) << "size " << size;
+        EXPECT_LT(early.g, 40) << "size " << size;
+        EXPECT_GT(late.g, 200) << "size " << size;
+        EXPECT_LT(late.r, 40) << "size " << size;
+    }
+}
+
+TEST_F(Particles, SoftSpotsAreRoundAndFadeOutward) {
+    load(R"("main": { "startLifetime": 10, "startSpeed": 0, "startSize": 4 },
+        "emission": { "rateOverTime": 0, "bursts": [ { "count": 1 } ] }, "shape": { "enabled": false })");
+    frames(2);
+    std::vector<Color32> px = pixels();
+    Vec2 c = screenOf({0, 0, 0});
+    float r = 2 * camera->view(180, 320).pixelsPerUnitAt(10);
+    auto lum = [&](float dx, float dy) { return int(at(px, int(c.x + dx), int(c.y + dy)).r); };
+    EXPECT_GT(lum(0, 0), 240);
+    EXPECT_GT(lum(0, 0), lum(0.5f * r, 0));
+    EXPECT_GT(lum(0.5f * r, 0), lum(0.85f * r, 0));
+    EXPECT_LT(lum(1.05f * r, 0), 3) << "nothing past the rim";
+    for (float k : {0.3f, 0.6f, 0.8f}) {
+        EXPECT_NEAR(lum(k * r, 0), lum(0, k * r), 6) << "round at " << k;
+        EXPECT_NEAR(lum(-k * r, 0), lum(0, -k * r), 6) << "round at " << k;
+    }
+}
+
+TEST_F(Particles, BlendModesAlphaCoversAdditiveAddsLight) {
+    // A red spot under a green one at the same place: alpha blending shows green, additive yellow.
+    for (const char* blend : {"Alpha", "Additive"}) {
+        Engine::reset();
+        load(std::string(R"("main": { "startLifetime": 10, "startSpeed": 0, "startSize": 3,
+                "startColor": { "gradient": [[0, "#ff0000"], [0.49, "#ff0000"], [0.5, "#00ff00"], [1, "#00ff00"]] },
+                "duration": 1 },
+            "emission": { "rateOverTime": 0, "bursts": [ { "time": 0, "count": 1 }, { "time": 0.6, "count": 1 } ] },
+            "shape": { "enabled": false }, "renderer": { "blendMode": ")") +
+             blend + R"(" })");
+        frames(25);
+        Vec2 c = screenOf({0, 0, 0});
+        Color32 mid = at(pixels(), int(c.x), int(c.y));
+        EXPECT_GT(mid.g, 230) << blend;
+        if (std::string(blend) == "Alpha")
+            EXPECT_LT(mid.r, 20) << "the later spot covers";
+        else
+            EXPECT_GT(mid.r, 230) << "light adds up";
+    }
+}
+
+TEST_F(Particles, MaterialTintRecoloursEverySystemThatSharesItAtDrawTime) {
+    ParticleSystem* ps =
+        load(R"("main": { "startLifetime": 10, "startSpeed": 0, "startSize": 3 },
+        "emission": { "rateOverTime": 0, "bursts": [ { "count": 1 } ] }, "shape": { "enabled": false })",
+             R"(, { "name": "Second", "position": [2, 0, 0], "components": [ { "type": "ParticleSystem",
+            "main": { "startLifetime": 10, "startSpeed": 0, "startSize": 3 },
+            "emission": { "rateOverTime": 0, "bursts": [ { "count": 1 } ] }, "shape": { "enabled": false } } ] })");
+    auto* second = Engine::instance().find("Second")->getComponent<ParticleSystem>();
+    auto material = Material::create("shared tint");
+    ps->renderer.material = material;
+    second->renderer.material = material;
+    frames(2);
+    Vec2 a = screenOf({0, 0, 0}), b = screenOf({2, 0, 0});
+    for (Color tint : {Color{1, 0, 0, 1}, Color{0, 0, 1, 1}, Color{1, 1, 0, 1}}) {
+        material->setColor("_TintColor", tint);
+        std::vector<Color32> px = pixels();
+        for (Vec2 p : {a, b}) {
+            Color32 c = at(px, int(p.x), int(p.y));
+            EXPECT_NEAR(c.r, tint.r * 255, 8);
+            EXPECT_NEAR(c.g, tint.g * 255, 8);
+            EXPECT_NEAR(c.b, tint.b * 255, 8);
+        }
+    }
 }
 
 TEST_F(Particles, WorldSpaceStaysWhenTheEmitterMovesLocalSpaceFollows) {

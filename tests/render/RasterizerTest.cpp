@@ -74,6 +74,8 @@ TEST(Rasterizer, SpriteTintIsMultipliedWithThePicture) {
         {{255, 255, 255, 255}, {1, 0, 0, 1}, {255, 0, 0, 255}},
         {{128, 255, 255, 255}, {1, 0.5f, 1, 1}, {128, 128, 255, 255}},
         {{255, 255, 255, 255}, {0, 0, 1, 0.5f}, {0, 0, 128, 255}},  // half alpha over black
+        {{255, 128, 0, 128}, {0.5f, 1, 1, 1}, {64, 64, 0, 255}},    // a see-through coloured texel
+        {{255, 128, 0, 255}, {0.5f, 1, 1, 0.5f}, {64, 64, 0, 255}},
     };
     Rasterizer r(1);
     RenderTarget target(64, 64);

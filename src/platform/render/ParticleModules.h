@@ -114,7 +114,6 @@ struct TrailModule {
     MinMaxCurve widthOverTrail = MinMaxCurve::constant(1);  // x particle size; t 0 at the head, 1 at the tail
     MinMaxGradient colorOverTrail;                          // t 0 at the head, 1 at the tail
     bool inheritParticleColor = true;
-    bool dieWithParticles = true;  // false: a dead particle's trail fades out on its own
 };
 
 // A sprite sheet of tilesX x tilesY frames, left to right, top to bottom.
@@ -259,8 +258,7 @@ struct StructFields<TrailModule> {
         member("enabled", &M::enabled), member("lifetime", &M::lifetime),
         member("minVertexDistance", &M::minVertexDistance), member("widthOverTrail", &M::widthOverTrail),
         member("colorOverTrail", &M::colorOverTrail),
-        member("inheritParticleColor", &M::inheritParticleColor),
-        member("dieWithParticles", &M::dieWithParticles));
+        member("inheritParticleColor", &M::inheritParticleColor));
 };
 template <>
 struct StructFields<TextureSheetAnimationModule> {

@@ -65,7 +65,7 @@ void ParticleSimulation::play(const ParticleSettings& s, const Mat4& emitter) {
     if (s.main.looping && s.main.prewarm) {
         float duration = std::max(kMaxStep, s.main.duration);
         delayLeft_ = 0;
-        for (float t = 0; t < duration; t += kMaxStep) step(s, kMaxStep, emitter, true);
+        for (float t = 0; t < duration; t += kMaxStep) step(s, kMaxStep, emitter);
     }
 }
 
@@ -79,14 +79,19 @@ void ParticleSimulation::advance(const ParticleSettings& s, float seconds, const
     if (!(seconds > 0)) return;
     int steps = std::clamp(int(std::ceil(seconds / kMaxStep)), 1, kMaxSteps);
     float h = seconds / float(steps);
-    for (int i = 0; i < steps; ++i) step(s, h, emitter, true);
+    for (int i = 0; i < steps; ++i) step(s, h, emitter);
 }
 
-void ParticleSimulation::step(const ParticleSettings& s, float h, const Mat4& emitter, bool recordTrails) {
+void ParticleSimulation::step(const ParticleSettings& s, float h, const Mat4& emitter) {
     move(s, h, emitter);
     emitOverStep(s, h, emitter);
-    if (recordTrails && s.trails.enabled)
+    if (s.trails.enabled) {
+        // Trails may be switched on long after the particles were born (a reactor does it on loud
+        // passages): every particle's slot of points must exist from then on.
+        size_t need = std::max(particles_.capacity(), particles_.size()) * kTrailPoints;
+        if (trails_.size() < need) trails_.resize(need);
         for (SimParticle& p : particles_) recordTrail(s, p);
+    }
     noiseTime_ += h;
 }
 

@@ -76,7 +76,7 @@ class ParticleSimulation {
     float random();
     void emitOne(const ParticleSettings& s, Vec3 position, Vec3 direction, const Color* color);
     void shapePoint(const ShapeModule& shape, Vec3& position, Vec3& direction);
-    void step(const ParticleSettings& s, float h, const Mat4& emitter, bool recordTrails);
+    void step(const ParticleSettings& s, float h, const Mat4& emitter);
     void emitOverStep(const ParticleSettings& s, float h, const Mat4& emitter);
     void fireBursts(const ParticleSettings& s, float from, float to, const Mat4& emitter);
     void move(const ParticleSettings& s, float h, const Mat4& emitter);
