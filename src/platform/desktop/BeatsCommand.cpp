@@ -8,10 +8,9 @@
 #include <iostream>
 #include <optional>
 
-#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioDecoder.h"
 #include "platform/desktop/Commands.h"
 #include "platform/effectpacks/OnsetAnalysis.h"
-#include "platform/engine/Log.h"
 
 namespace qelt {
 namespace {
@@ -37,28 +36,25 @@ int printBeats(const BeatsOptions& o) {
         std::cerr << "qelt beats: cannot read song: no such file: " << o.song << "\n";
         return kExitSongUnreadable;
     }
-    Log::setEcho(nullptr);
-    auto clip = AudioClip::openStreamed(o.song);
+    AudioDecoder decoder(o.song);
+    if (!decoder.open()) {
+        std::cerr << "qelt beats: cannot read song: " << decoder.error() << ": " << o.song << "\n";
+        return kExitSongUnreadable;
+    }
     OnsetAnalysis analysis;
     std::vector<Onset> found;
-    constexpr int kBlock = 4096;
-    std::vector<float> stereo(2 * kBlock), mono(kBlock);
-    int64_t offset = 0;
-    // The song is analysed as it decodes, block by block, as the detector hears it while it plays.
-    for (;;) {
-        const int64_t n = clip->readFrames(offset, kBlock, stereo.data());
-        if (n == 0) {
-            if (clip->isComplete() && offset >= clip->lengthFrames()) break;
-            clip->waitUntilComplete(0.01);
-            continue;
-        }
-        for (int64_t i = 0; i < n; ++i) mono[size_t(i)] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
-        analysis.feed(mono.data(), int(n), found);
-        offset += n;
+    std::vector<float> mono;
+    int64_t decoded = 0;
+    // The song is analysed as it decodes, piece by piece, as the detector hears it while it plays.
+    while (decoder.decodeNext([&](const float* stereo, int frames) {
+        mono.resize(size_t(frames));
+        for (int i = 0; i < frames; ++i) mono[size_t(i)] = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
+        analysis.feed(mono.data(), frames, found);
+        decoded += frames;
+    })) {
     }
-    Log::setEcho(stderr);
-    if (clip->failed() || offset == 0) {
-        std::cerr << "qelt beats: cannot read song: not an audio file: " << o.song << "\n";
+    if (decoded == 0) {
+        std::cerr << "qelt beats: cannot read song: no sound in it: " << o.song << "\n";
         return kExitSongUnreadable;
     }
     std::stable_sort(found.begin(), found.end(),
