@@ -13,6 +13,7 @@
 #include "platform/android/JavaBridge.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/desktop/Commands.h"
+#include "platform/desktop/EffectOptions.h"
 #include "platform/desktop/Harness.h"
 #include "platform/desktop/StopSignals.h"
 #include "platform/engine/Engine.h"
@@ -46,6 +47,7 @@ struct RenderOptions {
     std::string storage;
     uint32_t seed = 1;
     bool realtime = false;
+    EffectOptions effects;
 };
 
 const char* sizeButton(int size) {
@@ -127,6 +129,7 @@ int render(const RenderOptions& o) {
 
 int record(const RenderOptions& o) {
     namespace fs = std::filesystem;
+    if (std::string wrong = checkEffectOptions(o.effects); !wrong.empty()) return fail(wrong, kExitUsage);
     std::error_code ec;
     const std::string song = fs::absolute(o.song, ec).lexically_normal().string();
     double songSeconds = 0;
@@ -173,6 +176,7 @@ int record(const RenderOptions& o) {
         return fail("the app did not reach its home panel", kExitFailure);
     frame();
     if (!h.press("PlayButton")) return fail("the home panel has no play button", kExitFailure);
+    if (std::string why; !applyEffectOptions(o.effects, why)) return fail(why, kExitFailure);
     frame();
     if (!h.call("ButtonController.MusicGet", song)) return fail("the editor did not open", kExitFailure);
     frame();
@@ -227,6 +231,7 @@ void addRenderCommand(CLI::App& app, CommandRun& chosen) {
                     "Folder that stands for the phone's storage (default $HOME)");
     cmd->add_option("--seed", options->seed, "Seed of the shared random generator");
     cmd->add_flag("--realtime", options->realtime, "Pace the frames like the window, on the real-time clock");
+    addEffectOptions(*cmd, options->effects);
     cmd->callback([options, &chosen] { chosen = [options] { return render(*options); }; });
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/render/LineRenderer.h"
+
 namespace qelt {
 
 void buildWave(WaveSettings& s, WaveState& st, float frameTime, std::vector<Vec3>& out) {
@@ -40,6 +42,16 @@ void buildWave(WaveSettings& s, WaveState& st, float frameTime, std::vector<Vec3
         const Vec3 warped{x, st.sinAngle * st.ampT * st.warpT, st.warpT * st.ampT * st.sinAngleZ};
         if (i == 1) st.posVtx2 = warped;
         if (i == n - 1) st.posVtxSizeMinusOne = warped;
+    }
+}
+
+void drawWave(const WaveSettings& s, const WaveState& st, const std::vector<Vec3>& vertices,
+              LineRenderer& line) {
+    line.setPositionCount(int(vertices.size()));
+    for (size_t k = 0; k < vertices.size(); ++k) line.setPosition(int(k), vertices[k]);
+    if (s.warpInvert && !vertices.empty()) {
+        line.setPosition(0, st.posVtx2);
+        line.setPosition(int(vertices.size()) - 1, st.posVtxSizeMinusOne);
     }
 }
 

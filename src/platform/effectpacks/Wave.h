@@ -3,13 +3,25 @@
 // axis over `lengh`, `freq` periods, amplitude `amp`, optionally centred, tapered by a sine envelope
 // ("warp", with `warpRandom` extra lobes or its reciprocal), turned into a helix ("spiral") and
 // travelling by `walkAuto` radians a second.
+#include <array>
+#include <utility>
 #include <vector>
 
+#include "platform/engine/ClassRegistry.h"
+#include "platform/engine/FieldTraits.h"
 #include "platform/engine/Math.h"
 
 namespace qelt {
 
+class LineRenderer;
+
 enum class Origins { Start = 0, Middle = 1 };
+
+template <>
+struct EnumNames<Origins> {
+    static constexpr std::array<std::pair<const char*, Origins>, 2> values{
+        {{"Start", Origins::Start}, {"Middle", Origins::Middle}}};
+};
 
 // The settings, with their defaults; the names are the components' field names.
 struct WaveSettings {
@@ -40,5 +52,31 @@ struct WaveState {
 // One frame of the wave, `frameTime` seconds after the last: clamps `size` and `warpRandom`, switches
 // off centCrest without centered and warpInvert without warp, and writes the vertices to `out`.
 void buildWave(WaveSettings& s, WaveState& st, float frameTime, std::vector<Vec3>& out);
+
+// Puts a frame's vertices on `line`; with the inverted warp its first and last vertices are drawn at
+// posVtx2 and posVtxSizeMinusOne (the reciprocal envelope is huge there).
+void drawWave(const WaveSettings& s, const WaveState& st, const std::vector<Vec3>& vertices,
+              LineRenderer& line);
+
+// Registers the settings and the frame's working values as fields of T (a WaveSettings and WaveState).
+template <class T>
+void describeWave(TypeBuilder<T>& t) {
+    t.template field<float>("ampT", &T::ampT);
+    t.template field<Origins>("origin", &T::origin);
+    t.template field<int>("size", &T::size);
+    t.template field<float>("lengh", &T::lengh);
+    t.template field<float>("freq", &T::freq);
+    t.template field<float>("amp", &T::amp);
+    t.template field<bool>("ampByFreq", &T::ampByFreq);
+    t.template field<bool>("centered", &T::centered);
+    t.template field<bool>("centCrest", &T::centCrest);
+    t.template field<bool>("warp", &T::warp);
+    t.template field<bool>("warpInvert", &T::warpInvert);
+    t.template field<float>("warpRandom", &T::warpRandom);
+    t.template field<float>("walkManual", &T::walkManual);
+    t.template field<float>("walkAuto", &T::walkAuto);
+    t.template field<bool>("spiral", &T::spiral);
+    t.template field<double>("walkShift", &T::walkShift);
+}
 
 }  // namespace qelt
