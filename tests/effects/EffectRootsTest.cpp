@@ -30,10 +30,15 @@ const std::vector<std::string> kRoots = {
     // general
     "MusicPlayerE",
     "SmilyE",
+    "DotFireE",
     "LotusE",
     "GrediantShapeE",
     // smoke
+    "SmokeFlagE",
     "JaihindE",
+    "SmokeAndBallE",
+    "SmokeHeadphonE",
+    "SmokeGalaxyE",
     // baby
     "BabycityE",
     "BabyToysE",
@@ -43,6 +48,7 @@ const std::vector<std::string> kRoots = {
     "HeartBeateE",
     "redandwhiteE",
     "LoveFightE",
+    "PinkHeartsE",
     // God
     "TrisulE",
     "KrishnaE",
@@ -58,12 +64,18 @@ const std::vector<std::string> kRoots = {
     "BirthdayE",
     "CandyBlastE",
     "BirthdaypartyE",
+    "BirthdayBombE",
     // neon
     "NeoneBirthDayE",
     "NeonHartE",
+    "StarBlastE",
     "ColourMagicE",
     "NeonStarE",
     "SquareNeoneE",
+    // festival
+    "DiwaliFireWorkE",
+    "chrismasE",
+    "HappynewyearE",
 };
 
 // Small for speed; larger when the frames are written out to be looked at.
