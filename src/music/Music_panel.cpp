@@ -19,6 +19,7 @@ QELT_COMPONENT(Music_panel, t) {
     t.field("Loading_img", &Music_panel::Loading_img);
     t.field("path", &Music_panel::path);
     t.op("GetallMusicFromStorage", &Music_panel::GetallMusicFromStorage);
+    t.op("Close", &Music_panel::Close);
 }
 
 namespace {
@@ -50,6 +51,10 @@ void Music_panel::onEnable() {
     path = storageRoot();
     Log::info(path);
     startRoutine("GetallMusicFromStorage", GetallMusicFromStorage(path));
+}
+
+void Music_panel::Close() {
+    node().setActive(false);
 }
 
 Routine Music_panel::GetallMusicFromStorage(std::string DefaultPath) {

@@ -21,6 +21,8 @@ class Music_panel : public Component {
     std::string path;  // the storage root of the last scan
 
     void onEnable() override;
+    // The list's close control: hides the list, which stops a scan where it waits.
+    void Close();
     // Lists the songs one folder level below `DefaultPath`, a row per song and a frame per row.
     Routine GetallMusicFromStorage(std::string DefaultPath);
 };

@@ -1,15 +1,20 @@
 // Scanning the storage for songs: which files are listed, in which order, and what a second
-// showing, a pick during the scan and an unreadable folder do.
+// showing, a pick during the scan, an unreadable folder, the close control and a song that cannot
+// be read do.
 #include <linux/capability.h>
 #include <sys/syscall.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "AppFixture.h"
 #include "music/Music_item.h"
 #include "music/Music_panel.h"
+#include "music/SongNotice.h"
 #include "platform/ui/Text.h"
+#include "shell/VideoEditor.h"
 
 namespace qelt::test {
 namespace {
@@ -217,6 +222,85 @@ TEST_F(SongList, AnUnreadableRootEndsTheScanWithTheIndicatorShown) {
     h.frames(3);
     EXPECT_TRUE(scanning());
     EXPECT_TRUE(Log::contains("Exception: Music_panel.GetallMusicFromStorage: cannot list the songs"));
+}
+
+TEST_F(SongList, TheCloseControlHidesTheListStopsItsScanAndPicksNothing) {
+    fs::path real = song("Music/s0.wav", 1);
+    for (int i = 1; i < 6; ++i) fs::copy_file(real, storage / "Music" / ("s" + std::to_string(i) + ".wav"));
+    Harness& h = editor();
+    const auto held = player().getClip();
+    for (int round = 0; round < 2; ++round) {
+        h.call("Uimanager.OnMusic_btn");
+        h.frames(1);
+        ASSERT_TRUE(scanning()) << "round " << round;
+        ASSERT_TRUE(h.press("SongListCloseButton")) << "round " << round;
+        EXPECT_FALSE(panel().node().activeSelf());
+        const size_t found = panel().mp3.size();
+        h.frames(10);
+        EXPECT_EQ(panel().mp3.size(), found) << "the scan stopped, round " << round;
+        EXPECT_EQ(player().getClip(), held) << "closing picks no song";
+        EXPECT_TRUE(Uimanager::instance().videoEditor->node().activeInHierarchy());
+    }
+}
+
+TEST_F(SongList, APickedSongThatCannotBeReadIsSaidOnScreenForAMomentAndTheListCloses) {
+    struct Case {
+        std::string file;
+        std::function<void(const fs::path&)> make;  // the file, made before the list is shown
+        std::function<void(const fs::path&)> beforePick;
+        std::string reason;
+    };
+    auto text = [](const fs::path& p) { std::ofstream(p) << "these are notes, not a song"; };
+    auto none = [](const fs::path&) {};
+    std::vector<Case> cases = {
+        {"notes.mp3", text, none, "not an audio file"},
+        {"empty.wav", [](const fs::path& p) { std::ofstream{p}; }, none, "not an audio file"},
+        {"gone.mp3", text, [](const fs::path& p) { fs::remove(p); }, "no such file"},
+        {"locked.mp3", text, [](const fs::path& p) { fs::permissions(p, fs::perms::none); },
+         "permission denied"},
+    };
+    Harness& h = editor();
+    auto* notice = Engine::instance().findObjectOfType<SongNotice>();
+    ASSERT_NE(notice, nullptr);
+    for (const Case& c : cases) {
+        const fs::path p = storage / "Music" / c.file;
+        fs::create_directories(p.parent_path());
+        c.make(p);
+        h.call("Uimanager.OnMusic_btn");
+        finishScan();
+        c.beforePick(p);
+        // Root reads a locked file anyway; the decoder threads the pick starts inherit the drop.
+        std::optional<NoReadOverride> guard;
+        if (c.file == "locked.mp3") {
+            guard.emplace();
+            if (std::ifstream(p).is_open()) {  // this process may still read it
+                fs::remove(p);
+                continue;
+            }
+        }
+        ASSERT_TRUE(h.press("Music_item")) << c.file;
+        EXPECT_FALSE(panel().node().activeSelf()) << c.file;
+        h.frames(1);
+        EXPECT_TRUE(Log::contains("cannot read song: " + c.reason + ": " + p.string())) << c.file;
+        EXPECT_TRUE(notice->box->activeInHierarchy()) << c.file;
+        EXPECT_EQ(notice->message->text, "Can't play " + c.file + ": " + c.reason);
+        h.wait(notice->shownSeconds - 0.2);
+        EXPECT_TRUE(notice->box->activeInHierarchy()) << "still up just before its time, " << c.file;
+        h.wait(0.4);
+        EXPECT_FALSE(notice->box->activeInHierarchy()) << "down after its time, " << c.file;
+        h.wait(1);
+        EXPECT_FALSE(notice->box->activeInHierarchy()) << "said once, " << c.file;
+        std::error_code ec;
+        fs::remove(p, ec);
+    }
+    // A song that plays says nothing.
+    song("Music/tune.wav", 1);
+    h.call("Uimanager.OnMusic_btn");
+    finishScan();
+    ASSERT_TRUE(h.press("Music_item"));
+    h.frames(2);
+    EXPECT_TRUE(player().isPlaying());
+    EXPECT_FALSE(notice->box->activeInHierarchy());
 }
 
 }  // namespace

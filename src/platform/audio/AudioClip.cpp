@@ -40,6 +40,7 @@ struct AudioClip::Impl {
     mutable std::mutex waitMutex;
     mutable std::condition_variable changed;
     bool truncated = false;
+    std::string error;  // why it failed; under waitMutex
     std::jthread thread;
 
     // Writer only (the decoding thread, or the caller of a whole load).
@@ -74,8 +75,9 @@ struct AudioClip::Impl {
         changed.notify_all();
     }
 
-    void finish(bool didFail) {
+    void finish(bool didFail, std::string why = {}) {
         publish([&] {
+            error = std::move(why);
             length.store(didFail ? 0 : frames.load(), std::memory_order_relaxed);
             expected.store(length.load(), std::memory_order_relaxed);
             failed.store(didFail, std::memory_order_release);
@@ -131,7 +133,7 @@ void AudioClip::decode(int64_t limit, const std::stop_token& stop) {
     AudioDecoder decoder(path_, stop);
     if (!decoder.open()) {
         Log::error("cannot read song: " + decoder.error() + ": " + path_);
-        impl_->finish(true);
+        impl_->finish(true, decoder.error());
         return;
     }
     impl_->expected.store(decoder.estimatedFrames(), std::memory_order_relaxed);
@@ -149,7 +151,7 @@ void AudioClip::decode(int64_t limit, const std::stop_token& stop) {
     if (impl_->truncated) Log::warning("song cut at its first three hours: " + path_);
     if (lengthFrames() == 0) {
         Log::error("cannot read song: no sound in the file: " + path_);
-        return impl_->finish(true);
+        return impl_->finish(true, "no sound in the file");
     }
     if (beyond == 0) return impl_->finish(false);
     impl_->headDone();
@@ -186,9 +188,9 @@ std::shared_ptr<AudioClip> AudioClip::fromSamples(std::string name, const std::v
     return clip;
 }
 
-std::shared_ptr<AudioClip> AudioClip::empty(std::string name) {
+std::shared_ptr<AudioClip> AudioClip::empty(std::string name, std::string reason) {
     auto clip = std::make_shared<AudioClip>(Token{}, std::move(name), std::string());
-    clip->impl_->finish(true);
+    clip->impl_->finish(true, std::move(reason));
     return clip;
 }
 
@@ -211,6 +213,12 @@ bool AudioClip::isReady() const {
 
 bool AudioClip::failed() const {
     return impl_->failed.load(std::memory_order_acquire);
+}
+
+std::string AudioClip::error() const {
+    if (!failed()) return {};
+    std::lock_guard lock(impl_->waitMutex);
+    return impl_->error;
 }
 
 bool AudioClip::waitUntilReady(double timeoutSeconds) const {

@@ -39,8 +39,8 @@ class AudioClip {
     // A clip of generated sound: `interleaved` holds frames of `channels` (1 or 2) samples at 48 kHz.
     static std::shared_ptr<AudioClip> fromSamples(std::string name, const std::vector<float>& interleaved,
                                                   int channels);
-    // A clip with no samples (plays as silence and stops).
-    static std::shared_ptr<AudioClip> empty(std::string name);
+    // A clip with no samples (plays as silence and stops); failed, for `reason` when one is given.
+    static std::shared_ptr<AudioClip> empty(std::string name, std::string reason = {});
 
     explicit AudioClip(Token, std::string name, std::string path);
     ~AudioClip();
@@ -64,6 +64,9 @@ class AudioClip {
     bool isReady() const;
     // True when the file did not decode; the clip is then empty.
     bool failed() const;
+    // Why the file did not decode, in words a user can act on ("not an audio file"); empty unless
+    // failed().
+    std::string error() const;
     // Block until isReady() / isComplete() or `timeoutSeconds` have passed; return that state.
     bool waitUntilReady(double timeoutSeconds) const;
     bool waitUntilComplete(double timeoutSeconds) const;

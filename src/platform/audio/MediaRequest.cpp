@@ -53,7 +53,7 @@ void MediaRequest::send() {
     if (path_.empty()) {
         impl_->error = "not a file address";
         Log::error("cannot read song: not a file address: " + url_);
-        impl_->clip = AudioClip::empty(url_);
+        impl_->clip = AudioClip::empty(url_, impl_->error);
         return;
     }
     impl_->clip = AudioClip::openStreamed(path_);
@@ -91,7 +91,7 @@ bool MediaRequest::settle(double seconds) {
 std::shared_ptr<AudioClip> MediaRequest::clip() {
     send();
     std::lock_guard lock(impl_->mutex);
-    if (impl_->gaveUp && !streamed_) return AudioClip::empty(impl_->clip->name());
+    if (impl_->gaveUp && !streamed_) return AudioClip::empty(impl_->clip->name(), impl_->error);
     if (streamed_ || impl_->clip->isReady()) return impl_->clip;
     return nullptr;
 }

@@ -1,0 +1,37 @@
+#include "music/SongNotice.h"
+
+#include <filesystem>
+
+#include "platform/audio/AudioSource.h"
+#include "platform/engine/ClassRegistry.h"
+#include "platform/ui/Text.h"
+
+namespace qelt {
+
+QELT_COMPONENT(SongNotice, t) {
+    t.field("player", &SongNotice::player);
+    t.field("box", &SongNotice::box);
+    t.field("message", &SongNotice::message);
+    t.field("shownSeconds", &SongNotice::shownSeconds);
+    t.op("Hide", &SongNotice::Hide);
+}
+
+void SongNotice::onFrame() {
+    const std::shared_ptr<AudioClip>& clip = player->getClip();
+    // On the fixed-step clock the mixer has waited for the decoder before this step, so a failed
+    // song is said on the same frame in every run.
+    if (!clip || !clip->failed() || clip == said_.lock()) return;
+    said_ = clip;
+    const std::string name =
+        clip->path().empty() ? clip->name() : std::filesystem::path(clip->path()).filename().string();
+    message->text = "Can't play " + name + ": " + clip->error();
+    box->setActive(true);
+    cancelCalls("Hide");
+    callLater("Hide", shownSeconds);
+}
+
+void SongNotice::Hide() {
+    box->setActive(false);
+}
+
+}  // namespace qelt
