@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -25,58 +26,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The roots built so far, in the catalogue's order.
-const std::vector<std::string> kRoots = {
-    // general
-    "MusicPlayerE",
-    "SmilyE",
-    "DotFireE",
-    "LotusE",
-    "GrediantShapeE",
-    // smoke
-    "SmokeFlagE",
-    "JaihindE",
-    "SmokeAndBallE",
-    "SmokeHeadphonE",
-    "SmokeGalaxyE",
-    // baby
-    "BabycityE",
-    "BabyToysE",
-    // love
-    "RosepatalE",
-    "LoveHeartsE",
-    "HeartBeateE",
-    "redandwhiteE",
-    "LoveFightE",
-    "PinkHeartsE",
-    // God
-    "TrisulE",
-    "KrishnaE",
-    "DeepjyotE",
-    "OmE",
-    "RaamE",
-    "LoadShivE",
-    "LoadGaneshE",
-    "LoadRamE",
-    "ShreeGaneshE",
-    "JaibalajiE",
-    // birthday
-    "BirthdayE",
-    "CandyBlastE",
-    "BirthdaypartyE",
-    "BirthdayBombE",
-    // neon
-    "NeoneBirthDayE",
-    "NeonHartE",
-    "StarBlastE",
-    "ColourMagicE",
-    "NeonStarE",
-    "SquareNeoneE",
-    // festival
-    "DiwaliFireWorkE",
-    "chrismasE",
-    "HappynewyearE",
-};
+// Every effect root the app ships, by its template's name.
+std::vector<std::string> effectRoots() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(QELT_ASSETS_DIR) / "templates" / "effects"))
+        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+const std::vector<std::string> kRoots = effectRoots();
 
 // Small for speed; larger when the frames are written out to be looked at.
 const bool kDump = std::getenv("QELT_EFFECT_FRAMES") != nullptr;
@@ -99,8 +57,6 @@ class EffectRoots : public ::testing::Test {
         harness->frames(2);
         ASSERT_TRUE(harness->press("PlayButton"));
         harness->frames(2);
-        canvas = Engine::instance().find("ChangeGraph");
-        ASSERT_NE(canvas, nullptr);
     }
     void TearDown() override {
         harness.reset();
@@ -108,10 +64,13 @@ class EffectRoots : public ::testing::Test {
         fs::remove_all(storage, ec);
     }
 
+    // The root wherever the editor keeps it, on or off.
     Node* root(const std::string& name) {
-        for (auto& child : canvas->children())
-            if (child->name == name) return child.get();
-        return nullptr;
+        Node* found = nullptr;
+        Engine::instance().forEachNode([&](Node& n) {
+            if (!found && n.name == name) found = &n;
+        });
+        return found;
     }
     void showOnly(const std::string& name) {
         for (const std::string& other : kRoots)
@@ -135,7 +94,6 @@ class EffectRoots : public ::testing::Test {
 
     fs::path storage;
     std::unique_ptr<Harness> harness;
-    Node* canvas = nullptr;
 };
 
 // Share of pixels whose colour differs by more than a little in any channel.
@@ -150,6 +108,7 @@ double changedShare(const RenderTarget& a, const RenderTarget& b) {
 }
 
 TEST_F(EffectRoots, EachRootAloneDrawsAndFollowsTheMusicWithoutAFailure) {
+    ASSERT_GE(kRoots.size(), 41u) << "the effect roots are found";
     showOnly("");
     const RenderTarget bare = capture();
     for (const std::string& name : kRoots) {
@@ -166,10 +125,7 @@ TEST_F(EffectRoots, EachRootAloneDrawsAndFollowsTheMusicWithoutAFailure) {
         waitUntil(start, 3.0);
         EXPECT_GT(changedShare(loud, bare), 0.01) << "the effect draws something";
         EXPECT_GT(changedShare(loud, quiet), 0.002) << "a loud beat and a quiet moment look different";
-        for (const std::string& line : Log::texts()) {
-            EXPECT_EQ(line.find("Exception"), std::string::npos) << line;
-            EXPECT_EQ(line.find("MissingReference"), std::string::npos) << line;
-        }
+        for (const LogLine& line : Log::lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
         if (kDump) {
             const std::string dir = std::getenv("QELT_EFFECT_FRAMES");
             SceneRenderer::savePng(loud, dir + "/" + name + "_loud.png");
