@@ -97,7 +97,8 @@ void Uimanager::Rate() {
 }
 
 void Uimanager::PrivacyPolicy() {
-    Application::openUrl(Application::settings().privacyPolicyUrl);
+    const std::string url = Application::privacyPolicyUrl();
+    if (!url.empty()) Application::openUrl(url);
 }
 
 void Uimanager::OnMusic_btn() {

@@ -138,7 +138,54 @@ TEST_F(AppTest, RateAndPrivacyOpenTheirAddresses) {
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0],
               Application::settings().storeHost + "/store/apps/details?id=" + Application::identifier());
-    EXPECT_EQ(opened[1], Application::settings().privacyPolicyUrl);
+    // The privacy page is ours, shipped with the assets and opened from there.
+    const std::string page =
+        std::filesystem::path(Application::dataPath()).lexically_normal().string() + "/web/privacy.html";
+    EXPECT_EQ(opened[1], "file://" + page);
+    std::ifstream in(page);
+    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(html.find("<title>Qelt privacy policy</title>"), std::string::npos);
+    EXPECT_NE(html.find("Corvatel_qelt"), std::string::npos);
+}
+
+TEST_F(AppTest, ThePrivacyAddressIsASetting) {
+    const std::filesystem::path odd = storage / "my assets#1 %20 é";
+    std::filesystem::create_directories(odd / "web");
+    std::ofstream(odd / "web/privacy.html") << "<title>x</title>";
+    struct Case {
+        std::string dataPath;
+        std::string setting;
+        std::string opened;  // empty: nothing opens
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"", "https://qelt.test/privacy?lang=hi", "https://qelt.test/privacy?lang=hi", ""},
+        {odd.string(), "web/privacy.html",
+         "file://" + storage.string() + "/my%20assets%231%20%2520%20%C3%A9/web/privacy.html", ""},
+        {odd.string(), "web/../web/privacy.html",
+         "file://" + storage.string() + "/my%20assets%231%20%2520%20%C3%A9/web/privacy.html", ""},
+        {odd.string(), "web/gone.html", "", "privacy page is missing: " + (odd / "web/gone.html").string()},
+        {odd.string(), "web", "", "privacy page is missing: " + (odd / "web").string()},
+    };
+    for (const auto& c : cases) {
+        Harness& h = app();
+        h.start("Main Scean");
+        h.frames(1);
+        ApplicationSettings settings = Application::settings();
+        settings.dataPath = c.dataPath;
+        settings.privacyPolicyUrl = c.setting;
+        Application::configure(settings);
+        h.press("PrivacyButton");
+        h.frames(1);
+        const auto opened = Application::openedUrls();
+        if (c.opened.empty()) {
+            EXPECT_TRUE(opened.empty()) << c.setting;
+            EXPECT_TRUE(Log::contains(c.logged)) << c.setting;
+        } else {
+            ASSERT_EQ(opened.size(), 1u) << c.setting;
+            EXPECT_EQ(opened[0], c.opened);
+        }
+    }
 }
 
 }  // namespace qelt::test

@@ -1,9 +1,11 @@
 #include "platform/engine/Application.h"
 
+#include <glib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -56,6 +58,26 @@ std::string Application::identifier() {
 
 std::string Application::storePageUrl() {
     return app().settings.storeHost + "/store/apps/details?id=" + app().settings.identifier;
+}
+
+std::string Application::privacyPolicyUrl() {
+    const std::string& setting = app().settings.privacyPolicyUrl;
+    if (g_uri_peek_scheme(setting.c_str())) return setting;
+    const std::filesystem::path page = std::filesystem::absolute(dataPath()) / setting;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(page, ec)) {
+        Log::warning("privacy page is missing: " + page.string());
+        return {};
+    }
+    // GLib escapes the path (spaces, "#", "%", non-ASCII) so the browser finds the file.
+    char* uri = g_filename_to_uri(page.lexically_normal().c_str(), nullptr, nullptr);
+    if (!uri) {
+        Log::warning("privacy page has no file address: " + page.string());
+        return {};
+    }
+    std::string url = uri;
+    g_free(uri);
+    return url;
 }
 
 void Application::openUrl(const std::string& url) {

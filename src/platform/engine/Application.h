@@ -10,7 +10,8 @@ struct ApplicationSettings {
     std::string identifier = "com.corvatel.qelt";  // application id
     std::string productName = "Qelt";
     std::string storeHost = "https://play.google.com";
-    std::string privacyPolicyUrl = "https://corvatel.example/qelt/privacy.html";
+    // A web address opens as it is; a path without a scheme names a page among the shipped assets.
+    std::string privacyPolicyUrl = "web/privacy.html";
     std::string dataPath;  // where the shipped assets are; empty: the build's own assets folder
     bool openUrls = true;  // false in tests and exports: addresses are recorded, not opened
 };
@@ -30,6 +31,9 @@ class Application {
     static std::string identifier();
     // The store's app-details page of this app.
     static std::string storePageUrl();
+    // The privacy-policy setting as an address to open: a shipped page becomes its "file://"
+    // address. Empty, with a log line, when the shipped page is missing.
+    static std::string privacyPolicyUrl();
     // Opens `url` in the browser (xdg-open, started without a shell). Every address is recorded.
     static void openUrl(const std::string& url);
     static std::vector<std::string> openedUrls();
