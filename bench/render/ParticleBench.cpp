@@ -3,6 +3,7 @@
 // the simulation and the drawing per frame separately.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,13 +23,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The renderer module of each case; everything else is the same field of drifting particles.
-const char* kCases[] = {
-    R"({ "blendMode": "Additive" })",
-    R"({ "sprite": ")" QELT_ASSETS_DIR R"(/sprites/heart_96.svg" })",
+// CPU time of every thread of the process, in milliseconds: on a busy machine wall time also counts
+// the waits for a core, this does not.
+double processCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// The start colours and renderer module of each case; everything else is the same field of drifting
+// particles: soft round sparks tinted and added, coloured SVG hearts in their own colours, and the same
+// hearts tinted (each channel scaled apart: the slowest path).
+struct Case {
+    const char* startColor;
+    const char* renderer;
+};
+const Case kCases[] = {
+    {R"(["#ffb347ff", "#ff4f8bff"])", R"({ "blendMode": "Additive" })"},
+    {R"("#ffffffff")", R"({ "sprite": ")" QELT_ASSETS_DIR R"(/sprites/heart_96.svg" })"},
+    {R"(["#ffb347ff", "#ff4f8bff"])", R"({ "sprite": ")" QELT_ASSETS_DIR R"(/sprites/heart_96.svg" })"},
 };
 
-ParticleSystem* loadScene(const std::string& renderer, Camera*& camera) {
+ParticleSystem* loadScene(const Case& c, Camera*& camera) {
     Engine::reset();
     Random::seed(11);
     fs::path dir = fs::temp_directory_path() / ("qelt-particle-bench-" + std::to_string(::getpid()));
@@ -38,12 +54,14 @@ ParticleSystem* loadScene(const std::string& renderer, Camera*& camera) {
         { "name": "Field", "components": [ { "type": "ParticleSystem",
             "main": { "duration": 3, "prewarm": true, "startLifetime": 3, "startSpeed": [0.2, 1],
                       "startSize": [0.05, 0.15], "startRotation": [0, 360],
-                      "startColor": ["#ffb347ff", "#ff4f8bff"], "maxParticles": 10000 },
+                      "startColor": )" << c.startColor
+                                      << R"(, "maxParticles": 10000 },
             "emission": { "rateOverTime": 3400 },
             "shape": { "shapeType": "Box", "scale": [6, 10, 2] },
             "rotationOverLifetime": { "enabled": true, "angularVelocity": 90 },
             "colorOverLifetime": { "enabled": true, "color": { "gradient": [[0, "#ffffff00"], [0.2, "#ffffffff"], [1, "#ffffff00"]] } },
-            "renderer": )" << renderer << R"( } ] } ] })";
+            "renderer": )" << c.renderer
+                                      << R"( } ] } ] })";
     Engine::instance().setSceneFolder(dir.string());
     Scene& s = Engine::instance().loadSceneNow("Bench");
     fs::remove_all(dir);
@@ -61,6 +79,7 @@ void BM_TenThousandParticles(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     double simulate = 0, draw = 0;
     int live = 0;
+    double cpu0 = processCpuMs();
     for (auto _ : state) {
         auto t0 = Clock::now();
         Engine::instance().runFixed(1, 30);
@@ -73,6 +92,7 @@ void BM_TenThousandParticles(benchmark::State& state) {
         benchmark::DoNotOptimize(target.pixels()[0]);
     }
     double n = double(state.iterations());
+    state.counters["cpu_ms_both_threads"] = (processCpuMs() - cpu0) / n;
     state.counters["simulate_ms"] = simulate / n;
     state.counters["draw_ms"] = draw / n;
     state.counters["live"] = live / n;
@@ -83,6 +103,6 @@ void BM_TenThousandParticles(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TenThousandParticles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TenThousandParticles)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

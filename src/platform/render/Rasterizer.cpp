@@ -37,7 +37,7 @@ struct Rasterizer::Impl {
     ImageDrawer images{pool};
     TextDrawer texts;
     LineDrawer lines;
-    ParticleDrawer particles;
+    ParticleDrawer particles{pool};
     SphereDrawer spheres;
     // Indexed by DrawKind.
     std::array<ItemDrawer*, 5> drawers{&images, &texts, &lines, &particles, &spheres};

@@ -1,6 +1,7 @@
 #include "platform/render/raster/ParticleDrawer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/render/TextureNative.h"
@@ -37,6 +38,16 @@ int turnSteps(float size) {
     return std::clamp(int(std::ceil(size * 1.6f)) * 2, 16, kTurns);
 }
 
+const auto kLevelTurns = [] {
+    std::array<int, kLevels> steps{};
+    for (int i = 0; i < kLevels; ++i)
+        steps[size_t(i)] = turnSteps(std::exp2(float(i + kMinLevel) / kLevelsPerOctave));
+    return steps;
+}();
+
+// Particles projected per job.
+constexpr size_t kChunk = 1024;
+
 // The source rect of a particle's uv (0..1, origin bottom-left) in texture pixels, top-down.
 void sourceRect(int width, int height, Rect uv, float& sx, float& sy, float& sw, float& sh) {
     sx = uv.x * float(width);
@@ -47,7 +58,7 @@ void sourceRect(int width, int height, Rect uv, float& sx, float& sy, float& sw,
 
 }  // namespace
 
-ParticleDrawer::ParticleDrawer() : softSpot_(makeSoftSpot()) {
+ParticleDrawer::ParticleDrawer(BandPool& pool) : pool_(pool), softSpot_(makeSoftSpot()) {
     validator_.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, &validatorPixel_, 4));
 }
 
@@ -86,13 +97,9 @@ int32_t ParticleDrawer::setFor(const std::shared_ptr<Texture>& tex, Rect uv, uin
 }
 
 int32_t ParticleDrawer::stampFor(const std::shared_ptr<Texture>& tex, int32_t setIndex, bool white,
-                                 bool round, const Splat& s, uint64_t frame) {
+                                 const Splat& s, uint64_t frame) {
     float size = std::max(s.width, s.height);
-    int level =
-        std::clamp(roundToInt(std::log2(size) * kLevelsPerOctave), kMinLevel, kMinLevel + kLevels - 1);
-    int steps = turnSteps(std::exp2(float(level) / kLevelsPerOctave));
-    int turn = round ? 0 : roundToInt(s.rotation / 360.0f * float(steps));
-    turn = ((turn % steps) + steps) % steps;
+    int level = s.level, turn = s.turn, steps = kLevelTurns[size_t(level - kMinLevel)];
     int32_t slot = (level - kMinLevel) * kTurns + turn;
     int32_t& listed = sets_[size_t(setIndex)].slots[size_t(slot)];
     if (listed >= 0) {
@@ -153,6 +160,35 @@ int32_t ParticleDrawer::stampFor(const std::shared_ptr<Texture>& tex, int32_t se
     return index;
 }
 
+void ParticleDrawer::project(const DrawItem& item, const RasterFrame& f, bool round, bool stamped,
+                             size_t from, size_t to) {
+    auto parts = f.list->particles(item);
+    const Source& src = projectSource_;
+    for (size_t i = from; i < to; ++i) {
+        const Particle& pt = parts[i];
+        Splat& s = splats_[projectFirst_ + i];
+        s.width = 0;  // not drawn unless it passes
+        float x, y, z;
+        if (!f.toDevice(pt.position, item.space, x, y, z)) continue;
+        float size = item.space == DrawSpace::Screen ? pt.size : pt.size * f.pixelsPerUnitAt(z);
+        if (size <= 0.05f || pt.color.a <= 0) continue;
+        // The picture keeps its shape: its larger side is the particle's size.
+        float sx, sy, sw, sh;
+        sourceRect(src.width, src.height, pt.uv, sx, sy, sw, sh);
+        float larger = std::max({sw, sh, 1e-6f});
+        s = {x, y, size * sw / larger, size * sh / larger, pt.rotation, pt.color, pt.uv, -1, 0, 0, 0, 0};
+        if (stamped && size <= kStampMax) {
+            int level = std::clamp(roundToInt(std::log2(size) * kLevelsPerOctave), kMinLevel,
+                                   kMinLevel + kLevels - 1);
+            int steps = kLevelTurns[size_t(level - kMinLevel)];
+            int turn = round ? 0 : roundToInt(pt.rotation / 360.0f * float(steps)) % steps;
+            s.level = int16_t(level);
+            s.turn = int16_t(turn < 0 ? turn + steps : turn);
+            s.stamp = 0;  // to be looked up
+        }
+    }
+}
+
 void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
     auto parts = f.list->particles(item);
     if (parts.empty()) return;
@@ -162,35 +198,41 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
     p.source = Source::of(*tex);
     p.maskTint = white;
     p.first = uint32_t(splats_.size());
+    // Projection is the per-particle arithmetic: spread over the pool; what touches the shared stamps
+    // follows on this thread.
+    projectFirst_ = p.first;
+    projectSource_ = p.source;
+    splats_.resize(splats_.size() + parts.size());
+    bool stamped = !p.clipped;
+    int chunks = int((parts.size() + kChunk - 1) / kChunk);
+    auto job = [&](int c) {
+        project(item, f, round, stamped, size_t(c) * kChunk, std::min(parts.size(), size_t(c + 1) * kChunk));
+    };
+    pool_.run(chunks, job);
     p.minX = p.minY = 1e30f;
     p.maxX = p.maxY = -1e30f;
     int32_t set = -1;
     Rect setUv{-1, -1, -1, -1};
-    for (const Particle& pt : parts) {
-        float x, y, z;
-        if (!f.toDevice(pt.position, item.space, x, y, z)) continue;
-        float size = item.space == DrawSpace::Screen ? pt.size : pt.size * f.pixelsPerUnitAt(z);
-        if (size <= 0.05f || pt.color.a <= 0) continue;
-        // The picture keeps its shape: its larger side is the particle's size.
-        float sx, sy, sw, sh;
-        sourceRect(tex->width(), tex->height(), pt.uv, sx, sy, sw, sh);
-        float larger = std::max({sw, sh, 1e-6f});
-        Splat s{x, y, size * sw / larger, size * sh / larger, pt.rotation, pt.color, pt.uv, -1, 0, 0};
-        if (!p.clipped && size <= kStampMax) {
-            if (set < 0 || !(pt.uv == setUv)) {
-                set = setFor(tex, pt.uv, f.frame);
-                setUv = pt.uv;
+    size_t kept = p.first;
+    for (size_t i = p.first; i < splats_.size(); ++i) {
+        Splat s = splats_[i];
+        if (s.width <= 0) continue;
+        if (s.stamp >= 0) {
+            if (set < 0 || !(s.uv == setUv)) {
+                set = setFor(tex, s.uv, f.frame);
+                setUv = s.uv;
             }
-            s.stamp = stampFor(tex, set, white, round, s, f.frame);
+            s.stamp = stampFor(tex, set, white, s, f.frame);
             const Stamp& st = stamps_[size_t(s.stamp)];
-            s.x0 = roundToInt(x - st.width * 0.5f);
-            s.y0 = roundToInt(y - st.height * 0.5f);
+            s.x0 = roundToInt(s.x - st.width * 0.5f);
+            s.y0 = roundToInt(s.y - st.height * 0.5f);
         }
-        splats_.push_back(s);
-        float reach = size * 0.75f + 2;  // half the diagonal of a turned square, and the stamp's margin
-        p.minX = std::min(p.minX, x - reach), p.maxX = std::max(p.maxX, x + reach);
-        p.minY = std::min(p.minY, y - reach), p.maxY = std::max(p.maxY, y + reach);
+        float reach = std::max(s.width, s.height) * 0.75f + 2;  // half a turned square's diagonal, and margin
+        p.minX = std::min(p.minX, s.x - reach), p.maxX = std::max(p.maxX, s.x + reach);
+        p.minY = std::min(p.minY, s.y - reach), p.maxY = std::max(p.maxY, s.y + reach);
+        splats_[kept++] = s;
     }
+    splats_.resize(kept);
     p.count = uint32_t(splats_.size()) - p.first;
     if (p.count == 0) return;
     // Sorted into bands by a counting sort that keeps the particles' order within each band.

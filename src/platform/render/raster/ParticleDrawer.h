@@ -7,6 +7,7 @@
 // channel.
 #include <vector>
 
+#include "platform/render/BandPool.h"
 #include "platform/render/raster/RasterFrame.h"
 
 namespace qelt {
@@ -16,7 +17,7 @@ class ParticleDrawer : public ItemDrawer {
     // Particles up to this many pixels across are stamped.
     static constexpr float kStampMax = 64;
 
-    ParticleDrawer();
+    explicit ParticleDrawer(BandPool& pool);
     void prepare(const DrawItem& item, Prepared& p, RasterFrame& frame) override;
     void draw(cairo_t* cr, Band& band, const Prepared& p, const RasterFrame& frame) override;
     bool drawsInDevice() const override { return true; }
@@ -30,8 +31,9 @@ class ParticleDrawer : public ItemDrawer {
         float rotation;       // degrees counter-clockwise
         Color color;
         Rect uv;
-        int32_t stamp;  // -1: drawn by Cairo
-        int x0, y0;     // stamp: top-left pixel
+        int32_t stamp;        // -1: drawn by Cairo
+        int x0, y0;           // stamp: top-left pixel
+        int16_t level, turn;  // stamp: its size and turn steps
     };
     struct Stamp {
         PixmanPtr image;
@@ -59,12 +61,18 @@ class ParticleDrawer : public ItemDrawer {
     };
 
     int32_t setFor(const std::shared_ptr<Texture>& tex, Rect uv, uint64_t frame);
-    int32_t stampFor(const std::shared_ptr<Texture>& tex, int32_t set, bool white, bool round, const Splat& s,
+    int32_t stampFor(const std::shared_ptr<Texture>& tex, int32_t set, bool white, const Splat& s,
                      uint64_t frame);
+    // Projects particles [from, to) of the item into their splats (a pool job; touches nothing shared).
+    void project(const DrawItem& item, const RasterFrame& f, bool round, bool stamped, size_t from,
+                 size_t to);
     void drawWithCairo(cairo_t* cr, Band& band, const Prepared& p, const Splat& s, const RasterFrame& f);
     void composite(Band& band, const Stamp& stamp, const Blit& b, BlendMode blend);
 
+    BandPool& pool_;
     std::shared_ptr<Texture> softSpot_;
+    uint32_t projectFirst_ = 0;
+    Source projectSource_;
     std::vector<Splat> splats_;
     // Per particle item: bandCount + 1 offsets into binned_ (from Prepared::pieceFirst).
     std::vector<uint32_t> binStarts_;
