@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
-#include "platform/audio/AudioEngine.h"
+#include "platform/audio/SharedReadouts.h"
 #include "platform/effectpacks/EffectTuning.h"
 #include "platform/engine/ClassRegistry.h"
 #include "platform/engine/Node.h"
@@ -25,9 +26,9 @@ void SpeakerPulse::onEnable() {
 }
 
 void SpeakerPulse::onFrame() {
-    AudioEngine::instance().spectrum(bins_, kBins, 0, FftWindow::Rectangular);
+    std::span<const float> bins = SharedReadouts::audible(kBins, FftWindow::Rectangular);
     // The lowest bins: kick and bass, up to about 1.5 kHz at 48 kHz.
-    float bass = *std::max_element(bins_, bins_ + 4);
+    float bass = *std::max_element(bins.begin(), bins.begin() + 4);
     float target = std::min(maxScale - 1, bass * sensitivity * EffectTuning::beatGain());
     // Up at once with the beat, down smoothly after it.
     pulse_ =

@@ -27,7 +27,6 @@ class SpeakerPulse : public Component {
   private:
     std::vector<Vec3> rest_;  // the targets' own scales
     float pulse_ = 0;
-    float bins_[kBins] = {};
 };
 
 }  // namespace qelt
