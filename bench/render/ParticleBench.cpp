@@ -1,12 +1,15 @@
 // 10 000 live particles simulated on the fixed-step clock and drawn at 720 x 1280 on 2 threads, as an
 // effect would set them up: soft round sparks with additive blending, and rotating SVG hearts. Reports
-// the simulation and the drawing per frame separately.
+// the simulation and the drawing per frame separately, and CPU times that a busy machine does not inflate:
+// both threads together, and the calling thread alone (simulation, the serial part of the drawing and
+// its share of the bands: about the frame's wall time on two free cores).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,6 +32,12 @@ double processCpuMs() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // The start colours and renderer module of each case; everything else is the same field of drifting
@@ -79,7 +88,7 @@ void BM_TenThousandParticles(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     double simulate = 0, draw = 0;
     int live = 0;
-    double cpu0 = processCpuMs();
+    double cpu0 = processCpuMs(), main0 = threadCpuMs();
     for (auto _ : state) {
         auto t0 = Clock::now();
         Engine::instance().runFixed(1, 30);
@@ -93,6 +102,7 @@ void BM_TenThousandParticles(benchmark::State& state) {
     }
     double n = double(state.iterations());
     state.counters["cpu_ms_both_threads"] = (processCpuMs() - cpu0) / n;
+    state.counters["cpu_ms_main_thread"] = (threadCpuMs() - main0) / n;
     state.counters["simulate_ms"] = simulate / n;
     state.counters["draw_ms"] = draw / n;
     state.counters["live"] = live / n;
