@@ -129,8 +129,17 @@ struct WindowHost::Impl {
     // The window stays open with the reason on it, wrapped to the screen's width.
     void showSceneError(const std::string& why) {
         errorLines = {"This screen cannot be shown: a scene file is broken."};
+        // Broken after a space or a slash where one is near the edge, so paths and words stay whole.
         const size_t width = 80;
-        for (size_t at = 0; at < why.size(); at += width) errorLines.push_back(why.substr(at, width));
+        for (size_t at = 0; at < why.size();) {
+            size_t end = std::min(why.size(), at + width);
+            if (end < why.size())
+                if (size_t cut = why.find_last_of(" /", end - 1);
+                    cut != std::string::npos && cut > at + width / 2)
+                    end = cut + 1;
+            errorLines.push_back(why.substr(at, end - at));
+            at = end;
+        }
     }
 
     // After the frame's step: the GUI of this frame is still open, and the screen not yet drawn.
