@@ -1,5 +1,6 @@
 #include "recording/RenderScripts.h"
 
+#include "ads/AdManagerInt.h"
 #include "platform/android/JavaBridge.h"
 #include "platform/android/JavaObject.h"
 #include "platform/engine/ClassRegistry.h"
@@ -14,6 +15,7 @@ QELT_COMPONENT(RenderScripts, t) {
 }
 
 void RenderScripts::onCreate() {
+    AdManagerInt::Instance()->ShowInterstitial();
     Instance = this;
     Instance.setFieldName("RenderScripts.Instance");
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ads/AdManagerInt.h"
 #include "platform/android/JavaBridge.h"
 #include "platform/android/JavaObject.h"
 #include "platform/android/Permissions.h"
@@ -208,8 +209,8 @@ void ReplayCam::onLateFrame() {
 }
 
 void ReplayCam::StopRecording() {
-    // The interstitial that would follow is not part of this build.
-    stopSteps();
+    // A stop that finds no live recorder changes nothing on screen, so no ad follows it.
+    if (stopSteps()) AdManagerInt::Instance()->ShowInterstitial();
 }
 
 bool ReplayCam::stopSteps() {

@@ -1,5 +1,6 @@
 #include "shell/Main_panel.h"
 
+#include "ads/AdManagerInt.h"
 #include "platform/engine/ClassRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
@@ -24,6 +25,7 @@ void Main_panel::OnVideo_btn() {
     Uimanager& ui = Uimanager::instance();
     ui.videolist_Panel->node().setActive(true);
     ui.main_Panel->node().setActive(false);
+    AdManagerInt::Instance()->ShowInterstitial();
 }
 
 // Runs only while the home panel is active, so the back key leaves the app's main scene only here.

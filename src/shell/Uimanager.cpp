@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "ads/AdManagerInt.h"
 #include "music/Music_panel.h"
 #include "platform/android/Permissions.h"
 #include "platform/audio/AudioFields.h"
@@ -142,6 +143,7 @@ void Uimanager::OnImagePicked(const std::optional<std::string>& path) {
 
 void Uimanager::OnTextBtn_click() {
     popup_edittxt->setActive(true);
+    AdManagerInt::Instance()->ShowInterstitial();
 }
 
 void Uimanager::ONDoneBtn_click() {

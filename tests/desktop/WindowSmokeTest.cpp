@@ -37,6 +37,7 @@ TEST(Window, OpensDrawsTakesAClickOnPlayAndCloses) {
     WindowOptions o;
     o.storage = storage.string();
     o.seed = 1;
+    o.network.offline = true;  // no interstitial over the home panel's play button
     WindowHost host(o);
     std::string error;
     ASSERT_TRUE(host.open(error)) << error;

@@ -25,8 +25,8 @@ TEST_F(EditorApp, ScriptedPickPlaysTheSongAndTheBarsMove) {
     std::ofstream(script)
         << "wait 4\npress PlayButton\nframes 2\npress MusicButton\nframes 3\npress Music_item\n"
         << "wait 2\nscreenshot " << first.string() << "\nwait 1\nscreenshot " << second.string() << "\n";
-    std::string out = run(std::string(QELT_BINARY) + " run --headless --storage '" + storage.string() +
-                          "' --script '" + script.string() + "' 2>&1");
+    std::string out = run(std::string(QELT_BINARY) + " run --headless --offline --storage '" +
+                          storage.string() + "' --script '" + script.string() + "' 2>&1");
     const std::string path = (storage / "Music" / "groove.wav").string();
     EXPECT_NE(out.find("Files:::groove.wav\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Path: WWW =qelt.MediaRequest\nPath: STR =" + path + "\nPath: Enter\nLoop:= False\n"),

@@ -92,8 +92,9 @@ class RecordingTest : public ::testing::Test {
     }
 
     // Splash, then the main scene's home panel, on a screen of `width` x `height`.
+    // `options` sets the rest (the network, the ads).
     Harness& startToHome(int width = 360, int height = 640) {
-        HarnessOptions o;
+        HarnessOptions o = options;
         o.storage = storage.string();
         o.width = width;  // recordings at 360 x 640 keep the tests quick
         o.height = height;
@@ -133,6 +134,7 @@ class RecordingTest : public ::testing::Test {
         return n && n->activeInHierarchy();
     }
 
+    HarnessOptions options;
     std::filesystem::path storage;
     std::filesystem::path songs;
     std::unique_ptr<Harness> harness;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/adsdk/AdSettings.h"
+#include "platform/adsdk/Advertisement.h"
 #include "platform/android/Permissions.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/desktop/StopSignals.h"
@@ -42,6 +44,8 @@ Harness::Harness(const HarnessOptions& options) : options_(options) {
     Log::setEcho(options.echoLog ? stdout : nullptr);
     Permissions::reset();
     GalleryPicker::reset();
+    Advertisement::reset();
+    AdSettings::setBehaviour(options.ads);
     GalleryPicker::setWaitForThumbnails(true);
     std::error_code ec;  // a storage that cannot be made is the host's to report (prepareStorage)
     std::filesystem::create_directories(options.storage, ec);
@@ -50,6 +54,8 @@ Harness::Harness(const HarnessOptions& options) : options_(options) {
     if (settings.storageRoot.size() > 1 && settings.storageRoot.back() == '/')
         settings.storageRoot.pop_back();
     settings.openUrls = false;
+    settings.internetReachability = options.online ? NetworkReachability::ReachableViaLocalAreaNetwork
+                                                   : NetworkReachability::NotReachable;
     Application::configure(settings);
     Screen::setSize(options.width, options.height);
     Random::seed(options.seed);

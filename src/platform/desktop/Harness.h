@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/adsdk/AdSettings.h"
 #include "platform/engine/Engine.h"
 
 namespace qelt {
@@ -28,6 +29,9 @@ struct HarnessOptions {
     int width = 720;      // screen size in pixels
     int height = 1280;
     bool echoLog = false;  // also write log lines to the echo stream (stdout for the CLI)
+    // Ads need the network: off unless a test or `qelt run --headless` without --offline asks.
+    bool online = false;
+    AdTestBehaviour ads;  // how the test-mode ad networks load
 };
 
 class Harness {

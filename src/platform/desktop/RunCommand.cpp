@@ -4,6 +4,7 @@
 
 #include "platform/desktop/Commands.h"
 #include "platform/desktop/Harness.h"
+#include "platform/desktop/NetworkOptions.h"
 #include "platform/desktop/ScriptRunner.h"
 #include "platform/desktop/StopSignals.h"
 #include "platform/engine/Engine.h"
@@ -19,6 +20,7 @@ struct RunOptions {
     float fps = 30;
     int frames = 300;
     std::string script;
+    NetworkOptions network;
 };
 
 int runHeadless(const RunOptions& o) {
@@ -42,6 +44,8 @@ int runHeadless(const RunOptions& o) {
     ho.fps = o.fps;
     ho.echoLog = true;
     StopSignals::install();
+    ho.online = !o.network.offline;
+    ho.ads = o.network.ads;
     Harness h(ho);
     try {
         h.start("Splash");
@@ -73,6 +77,7 @@ void addRunCommand(CLI::App& app, CommandRun& chosen) {
         ->check(CLI::NonNegativeNumber);
     run->add_option("--script", options->script,
                     "Steps to run: wait, frames, press, call, key back, type, screenshot");
+    addNetworkOptions(*run, options->network);
     run->callback([options, &chosen] {
         if (!options->headless) throw CLI::ValidationError("run: the window is `qelt` alone; add --headless");
         chosen = [options] { return runHeadless(*options); };

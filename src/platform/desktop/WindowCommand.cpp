@@ -4,6 +4,7 @@
 
 #include "platform/desktop/Commands.h"
 #include "platform/desktop/Harness.h"
+#include "platform/desktop/NetworkOptions.h"
 #include "platform/desktop/WindowHost.h"
 
 namespace qelt {
@@ -12,6 +13,7 @@ void addWindowOptions(CLI::App& app, CommandRun& chosen) {
     auto o = std::make_shared<WindowOptions>();
     app.add_option("--storage", o->storage, "Folder that stands for the phone's storage (default $HOME)");
     app.add_option("--seed", o->seed, "Seed of the shared random generator (default: from the clock)");
+    addNetworkOptions(app, o->network);
     app.add_option("--frames", o->frames, "Close the window after this many frames")
         ->check(CLI::NonNegativeNumber);
     app.callback([o, &chosen, &app] {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/adsdk/AdSettings.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/desktop/Commands.h"
 #include "platform/desktop/StopSignals.h"
@@ -228,6 +229,10 @@ bool WindowHost::open(std::string& error) {
     ApplicationSettings settings = Application::settings();
     if (!m.options.storage.empty())
         settings.storageRoot = std::filesystem::absolute(m.options.storage).string();
+    settings.internetReachability = m.options.network.offline
+                                        ? NetworkReachability::NotReachable
+                                        : NetworkReachability::ReachableViaLocalAreaNetwork;
+    AdSettings::setBehaviour(m.options.network.ads);
     Application::configure(settings);
     Screen::setSize(kScreenWidth, kScreenHeight);
     Random::seed(m.options.seed ? m.options.seed

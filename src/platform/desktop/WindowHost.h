@@ -5,12 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "platform/desktop/NetworkOptions.h"
+
 namespace qelt {
 
 struct WindowOptions {
     std::string storage;  // the phone's storage folder
     uint32_t seed = 0;    // 0: seeded from the clock
     int frames = 0;       // stop after this many frames (0: until the window closes)
+    NetworkOptions network;
     int windowWidth = 450;
     int windowHeight = 800;
 };

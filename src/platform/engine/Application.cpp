@@ -49,6 +49,9 @@ std::string Application::externalStorageDirectory() {
 std::string Application::dataPath() {
     return app().settings.dataPath.empty() ? QELT_ASSETS_DIR : app().settings.dataPath;
 }
+NetworkReachability Application::internetReachability() {
+    return app().settings.internetReachability;
+}
 std::string Application::productName() {
     return app().settings.productName;
 }

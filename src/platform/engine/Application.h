@@ -5,6 +5,9 @@
 
 namespace qelt {
 
+// Whether the device can reach the internet, and how.
+enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
+
 struct ApplicationSettings {
     std::string storageRoot;                       // the phone's external storage, here a folder
     std::string identifier = "com.corvatel.qelt";  // application id
@@ -14,6 +17,8 @@ struct ApplicationSettings {
     std::string privacyPolicyUrl = "web/privacy.html";
     std::string dataPath;  // where the shipped assets are; empty: the build's own assets folder
     bool openUrls = true;  // false in tests and exports: addresses are recorded, not opened
+    // The desktop reports a local network unless told it is offline (`--offline`; exports are).
+    NetworkReachability internetReachability = NetworkReachability::ReachableViaLocalAreaNetwork;
 };
 
 class Application {
@@ -29,6 +34,7 @@ class Application {
     static std::string dataPath();
     static std::string productName();
     static std::string identifier();
+    static NetworkReachability internetReachability();
     // The store's app-details page of this app.
     static std::string storePageUrl();
     // The privacy-policy setting as an address to open: a shipped page becomes its "file://"

@@ -77,6 +77,7 @@ class Component : public Object {
     bool started_ = false;
     bool running_ = false;  // between onEnable and onDisable
     bool destroyed_ = false;
+    bool doomed_ = false;  // given to destruction: gone at the end of the frame, never started
 };
 
 }  // namespace qelt

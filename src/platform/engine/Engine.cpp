@@ -23,6 +23,8 @@ namespace qelt {
 //   3. BeforeFrame hooks (audio)    8. Render hooks, then onGui and Gui hooks
 //   4. timed calls                  9. end-of-frame routines, AfterFrame hooks
 //   5. onStart, then onFrame       10. destruction, then a pending scene switch
+// A component given to destruction before its onStart never starts (a copy that removes itself
+// when created does nothing else).
 
 struct FrameHook::Entry {
     int order;
@@ -223,11 +225,17 @@ Node* Engine::clone(const Node& original, Node* parent) {
 }
 
 void Engine::destroy(Node* node) {
-    if (node && !node->destroyed_) impl_->destroyNodes.push_back(node->life());
+    if (!node || node->destroyed_) return;
+    node->visit([](Node& n) {
+        for (auto& c : n.components()) c->doomed_ = true;
+    });
+    impl_->destroyNodes.push_back(node->life());
 }
 
 void Engine::destroy(Component* component) {
-    if (component && !component->destroyed_) impl_->destroyComponents.push_back(component->life());
+    if (!component || component->destroyed_) return;
+    component->doomed_ = true;
+    impl_->destroyComponents.push_back(component->life());
 }
 
 void Engine::forEachNode(const std::function<void(Node&)>& fn) const {
@@ -378,7 +386,7 @@ void Engine::runStarts() {
     auto& list = impl_->components;
     for (size_t i = 0; i < list.size(); ++i) {
         Component* c = alive<Component>(list[i]);
-        if (!c || c->destroyed_ || !c->running_ || c->started_) continue;
+        if (!c || c->destroyed_ || c->doomed_ || !c->running_ || c->started_) continue;
         c->started_ = true;
         guard(*c, "onStart", [c] { c->onStart(); });
     }

@@ -44,10 +44,11 @@ enum class FramePhase { BeforeFrame, Render, Gui, AfterFrame };
 // Where a hook runs within its phase: lower first, equal orders in the order they were added. The
 // engine's own hooks, in one place:
 namespace hook_order {
-inline constexpr int kAudioClock = 0;  // BeforeFrame: the fixed-step mixer catches up with the clock
-inline constexpr int kUi = 20;         // BeforeFrame: GUI frame, layout, pointer events
-inline constexpr int kScreen = 0;      // Gui: the window's picture
-inline constexpr int kCapture = 0;     // AfterFrame: recorder camera captures
+inline constexpr int kAudioClock = 0;   // BeforeFrame: the fixed-step mixer catches up with the clock
+inline constexpr int kUi = 20;          // BeforeFrame: GUI frame, layout, pointer events
+inline constexpr int kAdNetworks = 30;  // BeforeFrame: the test-mode ad networks finish their loads
+inline constexpr int kScreen = 0;       // Gui: the window's picture
+inline constexpr int kCapture = 0;      // AfterFrame: recorder camera captures
 }  // namespace hook_order
 
 // Owns one frame hook: destroying or resetting it removes the hook (a hook may remove itself or
