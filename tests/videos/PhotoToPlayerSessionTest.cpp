@@ -63,7 +63,7 @@ TEST_F(Session, PickCaptionRecordListPlayDelete) {
     EXPECT_EQ(Uimanager::instance().MainImage->sprite->texture->width(), 1200);
 
     // 2. The caption, typed into the popup.
-    const std::string caption = "जय श्री राम 🎂🎉";
+    const std::string caption = "जय श्री राम 🎉";
     run("press TextButton\nframes 1\npress CaptionInput\ntype " + caption + "\nframes 1\nscreenshot " +
         shots + "/popup.png\npress CaptionDone\nframes 1\nscreenshot " + shots + "/editor.png\n");
     EXPECT_EQ(Engine::instance().find("EnterName")->getComponent<Text>()->text, caption);

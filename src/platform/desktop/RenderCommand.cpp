@@ -1,5 +1,6 @@
 // `qelt render SONG`: drives the real scenes headless through the taps a user would make (start,
-// home play, pick the song, save, a size) and records the video on the fixed-step clock.
+// home play, a photo from the gallery picker, a caption, pick the song, save, a size) and records the
+// video on the fixed-step clock.
 #include <CLI/CLI.hpp>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "platform/android/JavaBridge.h"
@@ -20,6 +22,7 @@
 #include "platform/engine/FieldTraits.h"
 #include "platform/engine/FileKind.h"
 #include "platform/engine/Log.h"
+#include "platform/gallery/GalleryPicker.h"
 #include "platform/media/RecordingClock.h"
 #include "recording/RecordingOutput.h"
 #include "recording/ReplayCam.h"
@@ -30,7 +33,7 @@ namespace qelt {
 namespace {
 
 // With the shared statuses of Commands.h; each one is listed in the README.
-constexpr int kExitSongUnreadable = 3;
+constexpr int kExitInputUnreadable = 3;  // the song or the photo
 constexpr int kExitRecordingFailed = 4;
 constexpr int kExitCopyFailed = 7;
 constexpr float kFps = 30;
@@ -43,6 +46,8 @@ struct Stopped {
 struct RenderOptions {
     std::string song;
     int size = 720;
+    std::string photo;
+    std::optional<std::string> caption;
     std::string output;
     std::string storage;
     uint32_t seed = 1;
@@ -82,17 +87,17 @@ int fail(const std::string& what, int status) {
 // song's length up to a little more than a video takes.
 int checkSong(const std::string& song, double& seconds) {
     if (std::string kind = notARegularFile(song); !kind.empty())
-        return fail("cannot read song: " + kind + ": " + song, kExitSongUnreadable);
+        return fail("cannot read song: " + kind + ": " + song, kExitInputUnreadable);
     const auto probe = AudioClip::probe(song, int64_t((ReplayCam::kTimeLimit + 1) * AudioClip::kSampleRate));
     if (!probe.error.empty())
-        return fail("cannot read song: not an audio file: " + song, kExitSongUnreadable);
+        return fail("cannot read song: not an audio file: " + song, kExitInputUnreadable);
     seconds = double(probe.frames) / AudioClip::kSampleRate;
     if (seconds < 1 / kFps) {
         char length[32];
         std::snprintf(length, sizeof length, "%.3f", seconds);
         return fail(std::string("the song is too short to record (") + length +
                         " s; a video needs at least one frame, 1/30 s): " + song,
-                    kExitSongUnreadable);
+                    kExitInputUnreadable);
     }
     return kExitOk;
 }
@@ -115,6 +120,45 @@ bool copyInto(const std::string& from, const std::string& target, std::string& e
 
 int record(const RenderOptions& o);
 
+// The reason the gallery's loader gives for `photo`, or "" when it loads: the pick made later reads
+// it with the same loader, so a photo that passes here is the one the video shows.
+std::string photoProblem(const std::string& photo) {
+    if (std::string kind = notARegularFile(photo); !kind.empty()) return kind + ": " + photo;
+    Log::setEcho(nullptr);
+    Log::clear();
+    const bool loads = GalleryPicker::LoadImageAtPath(photo, -1, true, false) != nullptr;
+    const auto lines = Log::texts();
+    Log::clear();
+    Log::setEcho(stderr);
+    if (loads) return "";
+    // The decoder's own line says why ("not a PNG or JPEG image", "... over the 64-megapixel
+    // limit"); the loader's closing line only repeats the path.
+    constexpr std::string_view kPrefix = "cannot load picture: ";
+    std::string why = lines.empty() ? "not a PNG or JPEG image" : lines.front();
+    if (why.starts_with(kPrefix)) why.erase(0, kPrefix.size());
+    if (why.find(photo) == std::string::npos) why += ": " + photo;
+    return why;
+}
+
+// The gallery pick and the caption popup, as the user taps them in the editor. "" when done, else
+// what went wrong.
+std::string pickPhotoAndCaption(Harness& h, const RenderOptions& o, const std::function<void()>& frame) {
+    if (!o.photo.empty()) {
+        if (!h.press("PhotoButton") || !GalleryPicker::isOpen()) return "the gallery picker did not open";
+        GalleryPicker::answer(o.photo);
+        frame();
+        if (Log::contains("Couldn't load texture from ")) return "cannot read photo: " + o.photo;
+    }
+    if (o.caption) {
+        if (!h.press("TextButton")) return "the editor has no text button";
+        frame();
+        if (!h.press("CaptionInput") || !h.type(*o.caption)) return "the caption popup did not open";
+        if (!h.press("CaptionDone")) return "the caption popup has no done button";
+        frame();
+    }
+    return "";
+}
+
 int render(const RenderOptions& o) {
     StopSignals::install();
     try {
@@ -127,13 +171,19 @@ int render(const RenderOptions& o) {
     }
 }
 
-int record(const RenderOptions& o) {
+int record(const RenderOptions& given) {
     namespace fs = std::filesystem;
-    if (std::string wrong = checkEffectOptions(o.effects); !wrong.empty()) return fail(wrong, kExitUsage);
+    if (std::string wrong = checkEffectOptions(given.effects); !wrong.empty()) return fail(wrong, kExitUsage);
     std::error_code ec;
-    const std::string song = fs::absolute(o.song, ec).lexically_normal().string();
+    const std::string song = fs::absolute(given.song, ec).lexically_normal().string();
     double songSeconds = 0;
     if (int status = checkSong(song, songSeconds); status != kExitOk) return status;
+    RenderOptions o = given;
+    if (!o.photo.empty()) {
+        o.photo = fs::absolute(o.photo, ec).lexically_normal().string();
+        if (const std::string problem = photoProblem(o.photo); !problem.empty())
+            return fail("cannot read photo: " + problem, kExitInputUnreadable);
+    }
 
     HarnessOptions ho;
     ho.storage = o.storage.empty() ? HarnessOptions::defaultStorage() : o.storage;
@@ -141,6 +191,7 @@ int record(const RenderOptions& o) {
     if (!HarnessOptions::prepareStorage(ho.storage, storageError)) return fail(storageError, kExitStorage);
     ho.seed = o.seed;
     ho.fps = kFps;
+    ho.online = false;  // an export shows no ads: no show point puts one over the video or waits on it
     Harness h(ho);
     Log::setEcho(stderr);
     Log::setEchoLevel(LogLevel::Warning);
@@ -178,6 +229,9 @@ int record(const RenderOptions& o) {
     if (!h.press("PlayButton")) return fail("the home panel has no play button", kExitFailure);
     if (std::string why; !applyEffectOptions(o.effects, why)) return fail(why, kExitFailure);
     frame();
+    GalleryPicker::setWaitForThumbnails(false);  // the pick is made at once: no thumbnail is looked at
+    if (const std::string error = pickPhotoAndCaption(h, o, frame); !error.empty())
+        return fail(error, error.starts_with("cannot read photo") ? kExitInputUnreadable : kExitFailure);
     if (!h.call("ButtonController.MusicGet", song)) return fail("the editor did not open", kExitFailure);
     frame();
     if (!h.press("SaveButton")) return fail("the editor has no save button", kExitFailure);
@@ -226,6 +280,9 @@ void addRenderCommand(CLI::App& app, CommandRun& chosen) {
     cmd->add_option("SONG", options->song, "The song: an .mp3 or .wav file")->required();
     cmd->add_option("--size", options->size, "Video height class: 360, 480 or 720")
         ->check(CLI::IsMember({360, 480, 720}));
+    cmd->add_option("--photo", options->photo,
+                    "Background photo (PNG or JPEG), picked as in the gallery picker");
+    cmd->add_option("--caption", options->caption, "Caption text, typed as in the caption popup");
     cmd->add_option("--output", options->output, "Also copy the finished video to this file");
     cmd->add_option("--storage", options->storage,
                     "Folder that stands for the phone's storage (default $HOME)");

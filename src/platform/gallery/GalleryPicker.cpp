@@ -7,6 +7,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/gallery/GalleryPickerPanel.h"
+#include "platform/gallery/ThumbnailCache.h"
 #include "platform/render/Texture.h"
 
 namespace qelt {
@@ -86,6 +87,8 @@ void GalleryPicker::answer(std::optional<std::string> path) {
     OpenPick pick = std::move(*openPick());
     openPick().reset();
     if (pick.panel) Engine::instance().destroy(&pick.panel->node());
+    // Thumbnails nobody will see are not decoded: a pick made at once decodes none.
+    ThumbnailCache::shared().dropQueued();
     pick.callback(std::move(path));
 }
 

@@ -119,6 +119,13 @@ void ThumbnailCache::waitIdle() {
     impl_->idle.wait(lock, [&] { return impl_->queue.empty() && !impl_->busy; });
 }
 
+void ThumbnailCache::dropQueued() {
+    std::lock_guard lock(impl_->mutex);
+    for (const std::string& path : impl_->queue) impl_->entries.erase(path);
+    impl_->queue.clear();
+    if (!impl_->busy) impl_->idle.notify_all();
+}
+
 uint64_t ThumbnailCache::decodeCount() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->decodes;

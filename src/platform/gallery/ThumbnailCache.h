@@ -27,6 +27,9 @@ class ThumbnailCache {
     std::shared_ptr<Texture> get(const std::string& path, bool* failed = nullptr);
     // Blocks until every queued request is decoded.
     void waitIdle();
+    // Forgets the requests not yet started (the picker that asked has closed); a later request of
+    // one of them queues it again.
+    void dropQueued();
     // Decodes done so far (tests check the cache is used).
     uint64_t decodeCount() const;
 

@@ -1,0 +1,147 @@
+// `qelt render --photo FILE --caption TEXT`: the photo picked through the gallery picker's loader,
+// the caption typed into the popup, both in the video; a photo that cannot be read stops the export
+// before anything starts.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+#include "PhotoSupport.h"
+#include "platform/render/Texture.h"
+#include "support/FixtureFiles.h"
+
+namespace qelt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RenderRun {
+    int status = -1;
+    std::string out, err;
+};
+
+RenderRun render(const std::string& args, const fs::path& dir) {
+    const fs::path err = dir / "stderr.txt";
+    const std::string command =
+        std::string("\"") + QELT_BINARY + "\" render " + args + " 2>'" + err.string() + "'";
+    RenderRun r;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::array<char, 4096> buf;
+    while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) r.out.append(buf.data(), n);
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream in(err);
+    r.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return r;
+}
+
+std::string lastLine(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    const size_t nl = text.rfind('\n');
+    return nl == std::string::npos ? text : text.substr(nl + 1);
+}
+
+class RenderPhoto : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir =
+            fs::path(QELT_TEST_TMP) /
+            ("render-photo-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        song = (dir / "tone.wav").string();
+        ASSERT_TRUE(makeWithFfmpeg("-f lavfi -i sine=frequency=440:duration=2 -ac 2 -ar 48000", song));
+    }
+    // Frame at `seconds` of `video` as a texture.
+    std::shared_ptr<Texture> frameOf(const std::string& video, const std::string& name, double seconds = 1) {
+        const fs::path png = dir / name;
+        EXPECT_TRUE(makeWithFfmpeg("-ss " + std::to_string(seconds) + " -i '" + video + "' -frames:v 1",
+                                   png.string()));
+        return Texture::fromFile(png.string());
+    }
+    fs::path dir;
+    std::string song;
+};
+
+int difference(Color32 a, Color32 b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+TEST_F(RenderPhoto, UnreadablePhotoExitsThreeWithTheReasonBeforeAnythingStarts) {
+    const fs::path notPicture = dir / "notes.jpg";
+    std::ofstream(notPicture) << "not a picture";
+    // The first 4 KB of a real PNG: its header, then the data breaks off.
+    const fs::path whole = dir / "whole.png", cut = dir / "cut.png";
+    makePicture(whole, "testsrc2=size=640x480");
+    fs::copy_file(whole, cut);
+    fs::resize_file(cut, 4096);
+    struct Case {
+        fs::path photo;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir / "missing.png", "cannot read photo: no such file: " + (dir / "missing.png").string()},
+        {notPicture, "cannot read photo: not a PNG or JPEG image: " + notPicture.string()},
+        {cut, "cannot read photo: broken PNG data"},
+    };
+    for (const Case& c : cases) {
+        const fs::path storage = dir / "storage";
+        const RenderRun r = render("'" + song + "' --size 360 --storage '" + storage.string() +
+                                       "' --photo '" + c.photo.string() + "' --caption hello",
+                                   dir);
+        EXPECT_EQ(r.status, 3) << c.photo;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("recording ["), std::string::npos) << "no progress: nothing started";
+        EXPECT_FALSE(fs::exists(storage)) << "the app never ran";
+    }
+}
+
+// A 4096 x 4096 camera-sized JPEG: the video's frame is the photo scaled to the frame's width (aspect
+// kept, centred), as ffmpeg scales it, and the caption is drawn over it.
+TEST_F(RenderPhoto, TheVideoShowsTheBigPhotoAndTheCaption) {
+    const fs::path photo = dir / "square.jpg";
+    makePicture(photo, "testsrc2=size=4096x4096");
+    const fs::path scaled = dir / "scaled.png";
+    ASSERT_TRUE(makeWithFfmpeg("-i '" + photo.string() + "' -vf scale=360:360:flags=area,pad=360:640:0:140",
+                               scaled.string()));
+    auto expected = Texture::fromFile(scaled.string());
+    ASSERT_TRUE(expected);
+
+    const std::string common = "'" + song + "' --size 360 --photo '" + photo.string() + "'";
+    const RenderRun captioned =
+        render(common + " --caption 'जय श्री राम 🎉' --storage '" + (dir / "a").string() + "'", dir);
+    ASSERT_EQ(captioned.status, 0) << captioned.err;
+    const RenderRun plain = render(common + " --storage '" + (dir / "b").string() + "'", dir);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    auto withCaption = frameOf(lastLine(captioned.out), "captioned.png");
+    auto without = frameOf(lastLine(plain.out), "plain.png");
+    ASSERT_TRUE(withCaption && without);
+
+    // The photo's upper half (rows 150..320 from the top), where no effect of this seed draws much:
+    // most pixels match the scaled photo.
+    std::vector<int> diffs;
+    for (int y = 150; y < 320; y += 2)
+        for (int x = 20; x < 340; x += 2)
+            diffs.push_back(difference(withCaption->getPixel(x, 639 - y), expected->getPixel(x, 639 - y)));
+    std::nth_element(diffs.begin(), diffs.begin() + diffs.size() / 2, diffs.end());
+    EXPECT_LT(diffs[diffs.size() / 2], 16) << "median difference from the photo";
+    std::nth_element(diffs.begin(), diffs.begin() + diffs.size() * 3 / 4, diffs.end());
+    EXPECT_LT(diffs[diffs.size() * 3 / 4], 40) << "three quarters of the pixels are the photo's";
+
+    // The caption's band near the photo's foot: the captioned video differs from the plain one there
+    // and only there.
+    auto changed = [&](int top, int bottom) {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 60; x < 300; ++x)
+                n += difference(withCaption->getPixel(x, 639 - y), without->getPixel(x, 639 - y)) > 60;
+        return n;
+    };
+    EXPECT_GT(changed(450, 495), 400) << "the caption is drawn";
+    EXPECT_LT(changed(150, 320), 200) << "nothing else changed";
+}
+
+}  // namespace
+}  // namespace qelt::test
