@@ -268,6 +268,46 @@ TEST_F(Particles, BlendModesAlphaCoversAdditiveAddsLight) {
     }
 }
 
+TEST_F(Particles, AColouredPictureInAColourIsTheirProductOverOrAddedToWhatIsBehind) {
+    // An orange picture in a half-transparent light green over a grey picture behind: each channel is the
+    // picture's times the colour's, covering by the colour's alpha or adding; for particles stamped from
+    // kept steps (small) and drawn at their exact size (large).
+    auto picture = Texture::create(32, 32);
+    picture->setPixels32(std::vector<Color32>(32 * 32, Color32{204, 102, 51, 255}));
+    auto png = picture->encodeToPng();
+    std::ofstream((dir / "orange.png").string(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    struct Case {
+        const char* blend;
+        float size;
+        Color32 expected;
+    };
+    // tinted = (0.8, 0.4, 0.2) x (0.5, 1, 0.5) at alpha 0.5 = (0.2, 0.2, 0.05) premultiplied; behind: 0.5
+    for (Case c :
+         {Case{"Alpha", 1.0f, {115, 115, 76, 255}}, Case{"Alpha", 3.5f, {115, 115, 76, 255}},
+          Case{"Additive", 1.0f, {178, 178, 140, 255}}, Case{"Additive", 3.5f, {178, 178, 140, 255}}}) {
+        Engine::reset();
+        std::ofstream(dir / "ps.json")
+            << R"({ "scene": "Ps", "objects": [
+            { "name": "Cam", "position": [0, 0, -10], "components": [ { "type": "Camera", "clearColor": "#808080" } ] },
+            { "name": "Ps", "components": [ { "type": "ParticleSystem",
+              "main": { "startLifetime": 10, "startSpeed": 0, "startSize": )"
+            << c.size << R"(, "startColor": "#80ff8080" },
+              "emission": { "rateOverTime": 0, "bursts": [ { "count": 1 } ] }, "shape": { "enabled": false },
+              "renderer": { "blendMode": ")"
+            << c.blend << R"(", "sprite": ")" << (dir / "orange.png").string() << R"(" } } ] } ] })";
+        Engine::instance().setSceneFolder(dir.string());
+        camera = Engine::instance().loadSceneNow("Ps").roots()[0]->getComponent<Camera>();
+        frames(2);
+        Vec2 p = screenOf({0, 0, 0});
+        Color32 got = at(pixels(), int(p.x), int(p.y));
+        EXPECT_NEAR(got.r, c.expected.r, 3) << c.blend << " " << c.size;
+        EXPECT_NEAR(got.g, c.expected.g, 3) << c.blend << " " << c.size;
+        EXPECT_NEAR(got.b, c.expected.b, 3) << c.blend << " " << c.size;
+        EXPECT_NEAR(got.a, 255, 1) << c.blend << " " << c.size;
+    }
+}
+
 TEST_F(Particles, MaterialTintRecoloursEverySystemThatSharesItAtDrawTime) {
     ParticleSystem* ps =
         load(R"("main": { "startLifetime": 10, "startSpeed": 0, "startSize": 3 },

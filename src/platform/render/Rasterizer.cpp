@@ -73,11 +73,9 @@ void Rasterizer::Impl::ensureBands(RenderTarget& target) {
         b.dest.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, target.width(), b.y1 - b.y0,
                                               reinterpret_cast<uint32_t*>(rows), target.stride()));
         b.solid.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, &b.solidPixels[0], 4));
-        b.solidCa.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, &b.solidPixels[1], 4));
-        b.solidA8.reset(pixman_image_create_bits(PIXMAN_a8, 1, 1, &b.solidPixels[2], 4));
-        for (pixman_image_t* one : {b.solid.get(), b.solidCa.get(), b.solidA8.get()})
+        b.solidA8.reset(pixman_image_create_bits(PIXMAN_a8, 1, 1, &b.solidPixels[1], 4));
+        for (pixman_image_t* one : {b.solid.get(), b.solidA8.get()})
             pixman_image_set_repeat(one, PIXMAN_REPEAT_NORMAL);
-        pixman_image_set_component_alpha(b.solidCa.get(), 1);
         b.sources.reserve(64);
     }
     bandData = target.pixels();
@@ -170,13 +168,9 @@ void Rasterizer::Impl::drawBand(int index) {
     cairo_t* cr = band.cr.get();
     int rows = band.y1 - band.y0;
     if (clearArgb) {
-        uint32_t v = *clearArgb;
-        for (int r = 0; r < rows; ++r) {
-            auto* row =
-                reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(band.surface.get()) +
-                                            size_t(r) * cairo_image_surface_get_stride(band.surface.get()));
-            std::fill(row, row + bandWidth, v);
-        }
+        pixman_fill(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(band.surface.get())),
+                    cairo_image_surface_get_stride(band.surface.get()) / 4, 32, 0, 0, bandWidth, rows,
+                    *clearArgb);
         cairo_surface_mark_dirty(band.surface.get());
     }
     cairo_reset_clip(cr);

@@ -60,6 +60,8 @@ void sourceRect(int width, int height, Rect uv, float& sx, float& sy, float& sw,
 
 ParticleDrawer::ParticleDrawer(BandPool& pool) : pool_(pool), softSpot_(makeSoftSpot()) {
     validator_.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, &validatorPixel_, 4));
+    validatorSolid_.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, &validatorSolidPixel_, 4));
+    pixman_image_set_repeat(validatorSolid_.get(), PIXMAN_REPEAT_NORMAL);
 }
 
 void ParticleDrawer::beginFrame() {
@@ -157,6 +159,25 @@ int32_t ParticleDrawer::stampFor(const std::shared_ptr<Texture>& tex, int32_t se
     // the bands that share the stamp only read it.
     pixman_image_composite32(PIXMAN_OP_OVER, st.image.get(), nullptr, validator_.get(), 0, 0, 0, 0, 0, 0, 1,
                              1);
+    st.mask.reset();
+    st.alpha.reset();
+    if (!white) {
+        st.mask.reset(
+            pixman_image_create_bits(PIXMAN_a8r8g8b8, st.width, st.height, st.pixels.data(), stride));
+        pixman_image_set_component_alpha(st.mask.get(), 1);
+        int alphaStride = (st.width + 3) / 4 * 4;
+        st.alphaPixels.assign(size_t(alphaStride / 4) * st.height, 0);
+        auto* alpha = reinterpret_cast<uint8_t*>(st.alphaPixels.data());
+        for (int y = 0; y < st.height; ++y)
+            for (int x = 0; x < st.width; ++x)
+                alpha[size_t(y) * alphaStride + x] = uint8_t(st.pixels[size_t(y) * (stride / 4) + x] >> 24);
+        st.alpha.reset(
+            pixman_image_create_bits(PIXMAN_a8, st.width, st.height, st.alphaPixels.data(), alphaStride));
+        pixman_image_composite32(PIXMAN_OP_ADD, validatorSolid_.get(), st.mask.get(), validator_.get(), 0, 0,
+                                 0, 0, 0, 0, 1, 1);
+        pixman_image_composite32(PIXMAN_OP_OVER, validatorSolid_.get(), st.alpha.get(), validator_.get(), 0,
+                                 0, 0, 0, 0, 0, 1, 1);
+    }
     return index;
 }
 
@@ -164,10 +185,12 @@ void ParticleDrawer::project(const DrawItem& item, const RasterFrame& f, bool ro
                              size_t from, size_t to) {
     auto parts = f.list->particles(item);
     const Source& src = projectSource_;
+    const int lastBand = std::max(1, f.bandCount) - 1;
+    const float rows = float(f.bandRows);
     for (size_t i = from; i < to; ++i) {
         const Particle& pt = parts[i];
         Splat& s = splats_[projectFirst_ + i];
-        s.width = 0;  // not drawn unless it passes
+        s.band0 = 1, s.band1 = 0;  // not drawn unless it passes
         float x, y, z;
         if (!f.toDevice(pt.position, item.space, x, y, z)) continue;
         float size = item.space == DrawSpace::Screen ? pt.size : pt.size * f.pixelsPerUnitAt(z);
@@ -176,7 +199,10 @@ void ParticleDrawer::project(const DrawItem& item, const RasterFrame& f, bool ro
         float sx, sy, sw, sh;
         sourceRect(src.width, src.height, pt.uv, sx, sy, sw, sh);
         float larger = std::max({sw, sh, 1e-6f});
-        s = {x, y, size * sw / larger, size * sh / larger, pt.rotation, pt.color, pt.uv, -1, 0, 0, 0, 0};
+        s.x = x, s.y = y, s.width = size * sw / larger, s.height = size * sh / larger;
+        s.rotation = pt.rotation, s.color = pt.color, s.uv = pt.uv;
+        s.stamp = -1;
+        s.argb = premultipliedArgb(pt.color);
         if (stamped && size <= kStampMax) {
             int level = std::clamp(roundToInt(std::log2(size) * kLevelsPerOctave), kMinLevel,
                                    kMinLevel + kLevels - 1);
@@ -186,6 +212,16 @@ void ParticleDrawer::project(const DrawItem& item, const RasterFrame& f, bool ro
             s.turn = int16_t(turn < 0 ? turn + steps : turn);
             s.stamp = 0;  // to be looked up
         }
+        // Half a turned square's diagonal, and the stamp's margin. Off the target: not drawn; the bands'
+        // rows are clamped first, so truncation floors.
+        float reach = std::max(s.width, s.height) * 0.75f + 2;
+        if (x + reach < 0 || y + reach < 0 || x - reach > float(f.targetWidth) ||
+            y - reach > float(f.targetHeight))
+            continue;
+        float top = std::clamp(y - reach, 0.0f, float(lastBand) * rows);
+        float bottom = std::clamp(y + reach, 0.0f, float(lastBand) * rows);
+        s.band0 = int16_t(int(top / rows));
+        s.band1 = int16_t(int(bottom / rows));
     }
 }
 
@@ -198,8 +234,10 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
     p.source = Source::of(*tex);
     p.maskTint = white;
     p.first = uint32_t(splats_.size());
+    p.count = uint32_t(parts.size());
     // Projection is the per-particle arithmetic: spread over the pool; what touches the shared stamps
-    // follows on this thread.
+    // follows on this thread, with the count of each band's particles (a counting sort that keeps their
+    // order within each band).
     projectFirst_ = p.first;
     projectSource_ = p.source;
     splats_.resize(splats_.size() + parts.size());
@@ -209,14 +247,18 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
         project(item, f, round, stamped, size_t(c) * kChunk, std::min(parts.size(), size_t(c + 1) * kChunk));
     };
     pool_.run(chunks, job);
+    int bands = std::max(1, f.bandCount);
+    p.pieceFirst = uint32_t(binStarts_.size());
+    binStarts_.resize(binStarts_.size() + size_t(bands) + 1, 0);
+    uint32_t* starts = binStarts_.data() + p.pieceFirst;
     p.minX = p.minY = 1e30f;
     p.maxX = p.maxY = -1e30f;
     int32_t set = -1;
     Rect setUv{-1, -1, -1, -1};
-    size_t kept = p.first;
-    for (size_t i = p.first; i < splats_.size(); ++i) {
-        Splat s = splats_[i];
-        if (s.width <= 0) continue;
+    Splat* ss = splats_.data() + p.first;
+    for (uint32_t i = 0; i < p.count; ++i) {
+        Splat& s = ss[i];
+        if (s.band0 > s.band1) continue;
         if (s.stamp >= 0) {
             if (set < 0 || !(s.uv == setUv)) {
                 set = setFor(tex, s.uv, f.frame);
@@ -227,30 +269,12 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
             s.x0 = roundToInt(s.x - st.width * 0.5f);
             s.y0 = roundToInt(s.y - st.height * 0.5f);
         }
-        float reach = std::max(s.width, s.height) * 0.75f + 2;  // half a turned square's diagonal, and margin
+        float reach = std::max(s.width, s.height) * 0.75f + 2;
         p.minX = std::min(p.minX, s.x - reach), p.maxX = std::max(p.maxX, s.x + reach);
         p.minY = std::min(p.minY, s.y - reach), p.maxY = std::max(p.maxY, s.y + reach);
-        splats_[kept++] = s;
+        for (int b = s.band0; b <= s.band1; ++b) ++starts[b + 1];
     }
-    splats_.resize(kept);
-    p.count = uint32_t(splats_.size()) - p.first;
-    if (p.count == 0) return;
-    // Sorted into bands by a counting sort that keeps the particles' order within each band.
-    int bands = std::max(1, f.bandCount);
-    p.pieceFirst = uint32_t(binStarts_.size());
-    binStarts_.resize(binStarts_.size() + size_t(bands) + 1, 0);
-    uint32_t* starts = binStarts_.data() + p.pieceFirst;
-    auto bandRange = [&](const Splat& s, int& b0, int& b1) {
-        float reach = std::max(s.width, s.height) * 0.75f + 2;
-        b0 = std::clamp(int(std::floor((s.y - reach) / float(f.bandRows))), 0, bands - 1);
-        b1 = std::clamp(int(std::floor((s.y + reach) / float(f.bandRows))), 0, bands - 1);
-    };
-    const Splat* ss = splats_.data() + p.first;
-    for (uint32_t i = 0; i < p.count; ++i) {
-        int b0, b1;
-        bandRange(ss[i], b0, b1);
-        for (int b = b0; b <= b1; ++b) ++starts[b + 1];
-    }
+    if (p.minX > p.maxX) return;
     uint32_t base = uint32_t(binned_.size());
     starts[0] = base;
     for (int b = 0; b < bands; ++b) starts[b + 1] += starts[b];
@@ -258,10 +282,9 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
     binCursor_.assign(starts, starts + bands);
     for (uint32_t i = 0; i < p.count; ++i) {
         const Splat& s = ss[i];
-        Blit blit{s.x0, s.y0, s.stamp >= 0 ? s.stamp : -1 - int32_t(p.first + i), premultipliedArgb(s.color)};
-        int b0, b1;
-        bandRange(s, b0, b1);
-        for (int b = b0; b <= b1; ++b) binned_[binCursor_[size_t(b)]++] = blit;
+        if (s.band0 > s.band1) continue;
+        Blit blit{s.x0, s.y0, s.stamp >= 0 ? s.stamp : -1 - int32_t(p.first + i), s.argb};
+        for (int b = s.band0; b <= s.band1; ++b) binned_[binCursor_[size_t(b)]++] = blit;
     }
     p.visible = true;
 }
@@ -279,20 +302,23 @@ void ParticleDrawer::composite(Band& band, const Stamp& st, const Blit& b, Blend
     uint32_t a = b.color >> 24;
     if ((b.color & 0xffffff) == (a << 16 | a << 8 | a)) {
         // A white colour: the picture at the colour's alpha.
-        band.solidPixels[2] = a;
+        band.solidPixels[1] = a;
         pixman_image_composite32(op, st.image.get(), a == 255 ? nullptr : band.solidA8.get(), dest, 0, 0, 0,
                                  0, dx, dy, st.width, st.height);
         return;
     }
-    // A coloured picture times a colour, channel by channel: make room for it as its alpha says, then add
-    // it through a mask that scales each channel on its own (the premultiplied colour is those factors).
+    // A coloured picture times a colour, channel by channel: the colour added through the picture's channels
+    // as separate masks. Over: first black at the colour's alpha through the picture's alpha makes room
+    // and sets the alpha, then only the colour's channels are added.
+    uint32_t added = b.color;
     if (op == PIXMAN_OP_OVER) {
-        band.solidPixels[2] = a;
-        pixman_image_composite32(PIXMAN_OP_OUT_REVERSE, st.image.get(), band.solidA8.get(), dest, 0, 0, 0, 0,
-                                 dx, dy, st.width, st.height);
+        band.solidPixels[0] = b.color & 0xff000000u;
+        pixman_image_composite32(PIXMAN_OP_OVER, band.solid.get(), st.alpha.get(), dest, 0, 0, 0, 0, dx, dy,
+                                 st.width, st.height);
+        added = b.color & 0xffffffu;
     }
-    band.solidPixels[1] = b.color;
-    pixman_image_composite32(PIXMAN_OP_ADD, st.image.get(), band.solidCa.get(), dest, 0, 0, 0, 0, dx, dy,
+    band.solidPixels[0] = added;
+    pixman_image_composite32(PIXMAN_OP_ADD, band.solid.get(), st.mask.get(), dest, 0, 0, 0, 0, dx, dy,
                              st.width, st.height);
 }
 

@@ -31,13 +31,18 @@ class ParticleDrawer : public ItemDrawer {
         float rotation;       // degrees counter-clockwise
         Color color;
         Rect uv;
-        int32_t stamp;        // -1: drawn by Cairo
-        int x0, y0;           // stamp: top-left pixel
-        int16_t level, turn;  // stamp: its size and turn steps
+        int32_t stamp;         // -1: drawn by Cairo
+        int x0, y0;            // stamp: top-left pixel
+        int16_t level, turn;   // stamp: its size and turn steps
+        int16_t band0, band1;  // the bands it reaches; band0 > band1: not drawn
+        uint32_t argb;         // the colour, premultiplied
     };
     struct Stamp {
         PixmanPtr image;
-        std::vector<uint32_t> pixels;
+        // A coloured stamp tinted: `mask` is `image` with its channels as separate masks, `alpha` its alpha
+        // alone (what pixman's fast paths take).
+        PixmanPtr mask, alpha;
+        std::vector<uint32_t> pixels, alphaPixels;
         int width = 0, height = 0;
         bool alphaOnly = false;  // an a8 mask of a white picture
         uint64_t lastUsed = 0;
@@ -63,7 +68,8 @@ class ParticleDrawer : public ItemDrawer {
     int32_t setFor(const std::shared_ptr<Texture>& tex, Rect uv, uint64_t frame);
     int32_t stampFor(const std::shared_ptr<Texture>& tex, int32_t set, bool white, const Splat& s,
                      uint64_t frame);
-    // Projects particles [from, to) of the item into their splats (a pool job; touches nothing shared).
+    // Projects particles [from, to) of the item into their splats, with their colours and bands (a pool
+    // job; touches nothing shared).
     void project(const DrawItem& item, const RasterFrame& f, bool round, bool stamped, size_t from,
                  size_t to);
     void drawWithCairo(cairo_t* cr, Band& band, const Prepared& p, const Splat& s, const RasterFrame& f);
@@ -83,6 +89,8 @@ class ParticleDrawer : public ItemDrawer {
     std::vector<StampSet> sets_;
     PixmanPtr validator_;  // a 1x1 target: stamps are validated on the main thread before bands share them
     uint32_t validatorPixel_ = 0;
+    PixmanPtr validatorSolid_;  // a colour source for validating stamps as masks
+    uint32_t validatorSolidPixel_ = 0xffffffffu;
 };
 
 }  // namespace qelt

@@ -99,9 +99,8 @@ struct Band {
     pixman_image_t* pixels() const { return dest.get(); }
     PixmanPtr dest;     // the same rows as `surface`, for drawing with pixman directly
     PixmanPtr solid;    // one repeating pixel, rewritten before each use: a colour source
-    PixmanPtr solidCa;  // the same as a mask that multiplies each channel on its own
-    PixmanPtr solidA8;  // an alpha-only mask
-    uint32_t solidPixels[3] = {};
+    PixmanPtr solidA8;  // the same as an alpha-only mask
+    uint32_t solidPixels[2] = {};
     SurfacePtr scratch;  // band-sized, made on first need: an item drawn here is tinted, then composited
     ContextPtr scratchCr;
     // Slots are reused, so a picture drawn for the first time takes no memory once the band has warmed up.
