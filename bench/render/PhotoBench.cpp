@@ -1,7 +1,9 @@
 // The editor's background photo drawn into a 720 x 1280 frame, aspect kept, as the main image shows it:
 // a 1080 x 1920 photo against a 4096 x 4096 one (mipmapped, as a gallery pick loads it). The big one
 // must cost no more than the phone-sized one (within 20%): the renderer reads the mipmap level nearest
-// the drawn size. Arg: 0 = 1080 x 1920, 1 = 4096 x 4096.
+// the drawn size. First arg: 0 = 1080 x 1920, 1 = 4096 x 4096. Second arg: 0 = aspect kept (the square
+// photo covers only 720 x 720 of the frame), 1 = stretched over the whole frame, so both photos cover
+// the same pixels and only the reading of the source differs.
 #include <benchmark/benchmark.h>
 
 #include "platform/render/Rasterizer.h"
@@ -24,6 +26,7 @@ std::shared_ptr<Texture> makePhoto(int w, int h) {
 
 void BM_PhotoBackground(benchmark::State& state) {
     const bool big = state.range(0) == 1;
+    const bool stretched = state.range(1) == 1;
     auto photo = big ? makePhoto(4096, 4096) : makePhoto(1080, 1920);
     auto sprite = Sprite::fromTexture(photo);
     Rasterizer r(2);
@@ -35,7 +38,7 @@ void BM_PhotoBackground(benchmark::State& state) {
         ImageDraw bg;
         bg.quad = Quad::screen({0, 0, 720, 1280});
         bg.sprite = sprite;
-        bg.preserveAspect = true;
+        bg.preserveAspect = !stretched;
         list.addImage(bg);
     };
     build();
@@ -50,4 +53,8 @@ void BM_PhotoBackground(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PhotoBackground)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PhotoBackground)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"big", "stretched"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
