@@ -98,16 +98,35 @@ TEST_F(RenderPhoto, UnreadablePhotoExitsThreeWithTheReasonBeforeAnythingStarts) 
     }
 }
 
-// A 4096 x 4096 camera-sized JPEG: the video's frame is the photo scaled to the frame's width (aspect
-// kept, centred), as ffmpeg scales it, and the caption is drawn over it.
+// `photo` as ffmpeg scales it to the 360 x 640 frame's width, aspect kept, centred.
+std::shared_ptr<Texture> scaledToFrame(const fs::path& photo, const fs::path& dir) {
+    const fs::path scaled = dir / "scaled.png";
+    EXPECT_TRUE(makeWithFfmpeg("-i '" + photo.string() + "' -vf scale=360:360:flags=area,pad=360:640:0:140",
+                               scaled.string()));
+    return Texture::fromFile(scaled.string());
+}
+
+// The frame's rows `top`..`bottom` (from the top, where no effect of this seed draws much) against
+// the scaled photo: most pixels must be the photo's.
+void expectShowsPhoto(const std::shared_ptr<Texture>& frame, const std::shared_ptr<Texture>& photo, int top,
+                      int bottom) {
+    ASSERT_TRUE(frame && photo);
+    std::vector<int> diffs;
+    for (int y = top; y < bottom; y += 2)
+        for (int x = 20; x < 340; x += 2)
+            diffs.push_back(difference(frame->getPixel(x, 639 - y), photo->getPixel(x, 639 - y)));
+    std::nth_element(diffs.begin(), diffs.begin() + diffs.size() / 2, diffs.end());
+    EXPECT_LT(diffs[diffs.size() / 2], 16)
+        << "median difference from the photo, rows " << top << ".." << bottom;
+    std::nth_element(diffs.begin(), diffs.begin() + diffs.size() * 3 / 4, diffs.end());
+    EXPECT_LT(diffs[diffs.size() * 3 / 4], 40) << "three quarters of the pixels are the photo's";
+}
+
+// A 4096 x 4096 camera-sized JPEG: the video's frame is the photo as ffmpeg scales it, and the
+// caption is drawn over it.
 TEST_F(RenderPhoto, TheVideoShowsTheBigPhotoAndTheCaption) {
     const fs::path photo = dir / "square.jpg";
     makePicture(photo, "testsrc2=size=4096x4096");
-    const fs::path scaled = dir / "scaled.png";
-    ASSERT_TRUE(makeWithFfmpeg("-i '" + photo.string() + "' -vf scale=360:360:flags=area,pad=360:640:0:140",
-                               scaled.string()));
-    auto expected = Texture::fromFile(scaled.string());
-    ASSERT_TRUE(expected);
 
     const std::string common = "'" + song + "' --size 360 --photo '" + photo.string() + "'";
     const RenderRun captioned =
@@ -118,17 +137,7 @@ TEST_F(RenderPhoto, TheVideoShowsTheBigPhotoAndTheCaption) {
     auto withCaption = frameOf(lastLine(captioned.out), "captioned.png");
     auto without = frameOf(lastLine(plain.out), "plain.png");
     ASSERT_TRUE(withCaption && without);
-
-    // The photo's upper half (rows 150..320 from the top), where no effect of this seed draws much:
-    // most pixels match the scaled photo.
-    std::vector<int> diffs;
-    for (int y = 150; y < 320; y += 2)
-        for (int x = 20; x < 340; x += 2)
-            diffs.push_back(difference(withCaption->getPixel(x, 639 - y), expected->getPixel(x, 639 - y)));
-    std::nth_element(diffs.begin(), diffs.begin() + diffs.size() / 2, diffs.end());
-    EXPECT_LT(diffs[diffs.size() / 2], 16) << "median difference from the photo";
-    std::nth_element(diffs.begin(), diffs.begin() + diffs.size() * 3 / 4, diffs.end());
-    EXPECT_LT(diffs[diffs.size() * 3 / 4], 40) << "three quarters of the pixels are the photo's";
+    expectShowsPhoto(withCaption, scaledToFrame(photo, dir), 150, 320);
 
     // The caption's band near the photo's foot: the captioned video differs from the plain one there
     // and only there.
@@ -141,6 +150,22 @@ TEST_F(RenderPhoto, TheVideoShowsTheBigPhotoAndTheCaption) {
     };
     EXPECT_GT(changed(450, 495), 400) << "the caption is drawn";
     EXPECT_LT(changed(150, 320), 200) << "nothing else changed";
+}
+
+// A PNG at the 64-megapixel limit (8192 x 8192): loaded whole, its quadrants in place in the
+// video. Flat colours keep the file small and its decode quick.
+TEST_F(RenderPhoto, APhotoAtTheSixtyFourMegapixelLimitIsShownWhole) {
+    const fs::path photo = dir / "limit.png";
+    makePicture(photo, "color=red:size=4096x4096,pad=8192:4096:0:0:blue,pad=8192:8192:0:0:0x208040");
+    const RenderRun r = render(
+        "'" + song + "' --size 360 --photo '" + photo.string() + "' --storage '" + (dir / "s").string() + "'",
+        dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto frame = frameOf(lastLine(r.out), "frame.png");
+    // The red and blue quadrants above, the green half below (between the bars and the caption).
+    const auto expected = scaledToFrame(photo, dir);
+    expectShowsPhoto(frame, expected, 150, 310);
+    expectShowsPhoto(frame, expected, 410, 450);
 }
 
 }  // namespace
