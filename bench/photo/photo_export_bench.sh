@@ -4,8 +4,9 @@
 # as --photo, each with a caption. Prints the recording speed (frames recorded per wall second,
 # from the progress line) and the whole run's wall time, and the ratios the photo work must meet:
 # recording within 10% of the built-in background, the 4096 x 4096 photo within 20% of the
-# 1080 x 1920 one.
-#   bash bench/photo/photo_export_bench.sh [BUILD_DIR]
+# 1080 x 1920 one. The four exports run in turn ROUNDS times (default 3) and each figure is the median
+# of its rounds, so a busy machine moves all four alike.
+#   ROUNDS=5 bash bench/photo/photo_export_bench.sh [BUILD_DIR]
 set -euo pipefail
 build=${1:-build}
 qelt="$build/qelt"
@@ -21,24 +22,33 @@ picture 1080x1920 "$work/phone.jpg"
 picture 4096x4096 "$work/square.jpg"
 picture 8192x8192 "$work/huge.png"
 
-run() {  # label, extra render options...: recording speed (x real time) and wall seconds
+run() {  # label, extra render options...: appends "speed wall" (x real time, seconds) to $work/label.txt
     local label=$1; shift
-    local start end
+    local start end speed
     start=$(date +%s.%N)
-    "$qelt" render "$song" --size 720 --storage "$work/storage-$label" "$@" > "$work/$label.out" 2> "$work/$label.err"
+    rm -rf "$work/storage"
+    "$qelt" render "$song" --size 720 --storage "$work/storage" "$@" > "$work/run.out" 2> "$work/run.err"
     end=$(date +%s.%N)
-    speed=$(tr '\r' '\n' < "$work/$label.err" | awk '/real time/ {v=$(NF-2)} END {sub("x","",v); print v}')
-    wall=$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')
-    printf "%-34s recording %6.2fx real time   whole run %6.2f s\n" "$label" "$speed" "$wall"
+    speed=$(tr '\r' '\n' < "$work/run.err" | awk '/real time/ {v=$(NF-2)} END {sub("x","",v); print v}')
+    echo "$speed $(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')" >> "$work/$label.txt"
+}
+median() {  # label, column: the median of that column over the rounds
+    sort -g -k"$2" "$work/$1.txt" | awk -v c="$2" '{v[NR]=$c} END {print v[int((NR+1)/2)]}'
 }
 
 caption="जय श्री राम 🎉"
-run "built-in background" --caption "$caption";             base=$speed
-run "1080 x 1920 JPEG" --photo "$work/phone.jpg" --caption "$caption"; phone=$speed
-run "4096 x 4096 JPEG" --photo "$work/square.jpg" --caption "$caption"; square=$speed
-run "8192 x 8192 PNG (64 Mpx)" --photo "$work/huge.png" --caption "$caption"; huge=$speed
-
-awk -v b="$base" -v p="$phone" -v s="$square" -v h="$huge" 'BEGIN {
+for ((round = 0; round < ${ROUNDS:-3}; round++)); do
+    run builtin --caption "$caption"
+    run phone --photo "$work/phone.jpg" --caption "$caption"
+    run square --photo "$work/square.jpg" --caption "$caption"
+    run huge --photo "$work/huge.png" --caption "$caption"
+done
+for label in builtin phone square huge; do
+    printf "%-8s recording %6.2fx real time   whole run %6.2f s   (medians of %d)\n" "$label" \
+        "$(median $label 1)" "$(median $label 2)" "${ROUNDS:-3}"
+done
+echo "(builtin: the built-in background; phone: 1080 x 1920 JPEG; square: 4096 x 4096 JPEG; huge: 8192 x 8192 PNG)"
+awk -v b="$(median builtin 1)" -v p="$(median phone 1)" -v s="$(median square 1)" -v h="$(median huge 1)" 'BEGIN {
     printf "4096 JPEG / built-in:   %.2f (target >= 0.90)\n", s / b
     printf "64 Mpx PNG / built-in:  %.2f (target >= 0.90)\n", h / b
     printf "4096 JPEG / 1080x1920:  %.2f (target >= 0.80)\n", s / p

@@ -5,11 +5,13 @@
 #include "AppFixture.h"
 #include "PhotoSupport.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Input.h"
 #include "platform/gallery/GalleryCell.h"
 #include "platform/gallery/GalleryPicker.h"
 #include "platform/gallery/ThumbnailCache.h"
 #include "platform/render/TextLayout.h"
 #include "platform/render/Texture.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/RawImage.h"
@@ -114,6 +116,55 @@ TEST_F(Photo, CancelAndUnreadablePicksKeepThePicture) {
     ASSERT_TRUE(h.press("GalleryThumb1"));
     EXPECT_EQ(countLogged("Image path: "), 1u);
     EXPECT_EQ(background()->texture->width(), 64);
+}
+
+TEST_F(Photo, PickerGridScrollsToPicturesBelowTheScreenAndATapThereIsThePick) {
+    constexpr int kPictures = 21;  // seven rows of three: more than the screen holds
+    for (int i = 0; i < kPictures; ++i) {
+        const fs::path p = storage / ("Pictures/p" + std::to_string(i) + ".png");
+        auto t = Texture::create(32, 24);
+        t->setPixels32(std::vector<Color32>(32 * 24, Color32{uint8_t(i * 12), 90, 200, 255}));
+        fs::create_directories(p.parent_path());
+        const std::vector<uint8_t> png = t->encodeToPng();
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+        setTime(p, i);  // p0 newest, so the last cell is p20
+    }
+    Harness& h = editor();
+    ASSERT_TRUE(h.press("PhotoButton"));
+    h.frames(1);
+    Node* last = Engine::instance().find("GalleryThumb" + std::to_string(kPictures - 1));
+    ASSERT_TRUE(last);
+    // A node's rect in screen pixels (origin bottom-left), through the picker's canvas.
+    const Canvas& canvas = *Engine::instance().find("GalleryPicker")->getComponent<Canvas>();
+    auto onScreen = [&](const Node& n) {
+        const Rect r = n.rect()->rect(), root = canvas.node().rect()->rect(), area = canvas.layoutArea();
+        const Mat4 m = canvas.nodeToCanvas(n);
+        const Vec3 a = m.transformPoint({r.x, r.y, 0}),
+                   b = m.transformPoint({r.x + r.width, r.y + r.height, 0});
+        const float k = canvas.scaleFactor();
+        return Rect{(a.x - root.x) * k + area.x, (a.y - root.y) * k + area.y, (b.x - a.x) * k,
+                    (b.y - a.y) * k};
+    };
+    const Rect window = onScreen(*Engine::instance().find("Scroll"));
+    EXPECT_LT(onScreen(*last).y + onScreen(*last).height, window.y) << "the last cell is below the window";
+
+    // The wheel towards the user scrolls down to the end.
+    Input::feedMouseMove({window.x + window.width / 2, window.y + window.height / 2});
+    Input::feedScroll(-100);
+    h.frames(1);
+    const Rect cell = onScreen(*last);
+    EXPECT_GE(cell.y, window.y) << "now inside the window";
+    EXPECT_LE(cell.y + cell.height, window.y + window.height);
+    const Vec2 c{cell.x + cell.width / 2, cell.y + cell.height / 2};
+
+    Log::clear();
+    Input::feedMouseMove(c);
+    Input::feedMouseButton(0, true);
+    h.frames(1);
+    Input::feedMouseButton(0, false);
+    h.frames(1);
+    EXPECT_TRUE(logged("Image path: " + (storage / "Pictures/p20.png").string()));
+    EXPECT_EQ(background()->texture->width(), 32);
 }
 
 TEST_F(Photo, CaptionPopupPutsTypedTextOnTheFirstActiveLabel) {

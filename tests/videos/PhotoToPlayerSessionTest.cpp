@@ -105,6 +105,21 @@ TEST_F(Session, PickCaptionRecordListPlayDelete) {
     }
     run("press MovieClose\nframes 1\npress VideoDelete\nframes 1\nscreenshot " + shots + "/deleted.png\n");
     EXPECT_TRUE(videos().empty());
+    {
+        // Against the list's screenshot: the row's band (rows 100..155 from the top) is gone, the rest
+        // of the panel is as it was.
+        auto listed = shot("list.png"), deleted = shot("deleted.png");
+        ASSERT_TRUE(listed && deleted);
+        auto changed = [&](int top, int bottom) {
+            int n = 0, all = 0;
+            for (int y = top; y < bottom; ++y)
+                for (int x = 20; x < 340; ++x, ++all)
+                    n += !near(listed->getPixel(x, 639 - y), deleted->getPixel(x, 639 - y), 12);
+            return double(n) / all;
+        };
+        EXPECT_GT(changed(100, 155), 0.5) << "the row is no longer on screen";
+        EXPECT_LT(changed(200, 540), 0.01) << "the panel stays";
+    }
     EXPECT_EQ(logIndex(harness->log(), "Generate_prfab", logIndex(harness->log(), "Generate_prfab") + 1) > 0,
               true)
         << "the list was rebuilt after the delete";
