@@ -62,7 +62,7 @@ TEST_F(EditorApp, BarsStandAtDifferentHeightsASecondApart) {
     std::vector<float> a = heights();
     h.wait(1);
     std::vector<float> b = heights();
-    ASSERT_EQ(a.size(), 65u);
+    ASSERT_EQ(a.size(), 13u) << "the strip and its twelve bars";
     EXPECT_NE(a, b);
     EXPECT_GT(*std::max_element(a.begin() + 1, a.end()), 30.0f) << "some bar stands above its resting height";
 }
