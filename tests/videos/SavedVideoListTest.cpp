@@ -118,6 +118,25 @@ TEST_F(SavedVideos, DeleteRemovesFileAndRowAndTheListStays) {
     EXPECT_EQ(logIndex(harness->log(), "Exception"), -1);
 }
 
+TEST_F(SavedVideos, AFailedDeleteIsLoggedAndTheListIsNotRebuilt) {
+    startToHome();
+    fs::create_directories(appFolder());
+    std::ofstream(appFolder() / "a.mp4") << "x";
+    openList();
+    // Behind the list's back the file became a folder with something in it: it cannot be removed,
+    // even by root.
+    fs::remove(appFolder() / "a.mp4");
+    fs::create_directories(appFolder() / "a.mp4");
+    std::ofstream(appFolder() / "a.mp4" / "keep") << "x";
+    Log::clear();
+    ASSERT_TRUE(harness->press("VideoDelete"));
+    harness->frames(1);
+    EXPECT_GE(logIndex(harness->log(), "cannot delete the video " + (appFolder() / "a.mp4").string()), 0);
+    EXPECT_EQ(logIndex(harness->log(), "Generate_prfab"), -1) << "not rebuilt";
+    EXPECT_EQ(rows(), std::vector<std::string>{"a.mp4"});
+    EXPECT_TRUE(fs::exists(appFolder() / "a.mp4" / "keep")) << "nothing lost";
+}
+
 TEST_F(SavedVideos, MissingAppFolderIsLoggedAndRowsStay) {
     startToHome();
     fs::create_directories(appFolder());
