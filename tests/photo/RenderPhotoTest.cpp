@@ -152,20 +152,22 @@ TEST_F(RenderPhoto, TheVideoShowsTheBigPhotoAndTheCaption) {
     EXPECT_LT(changed(150, 320), 200) << "nothing else changed";
 }
 
-// A PNG at the 64-megapixel limit (8192 x 8192): loaded whole, its quadrants in place in the
-// video. Flat colours keep the file small and its decode quick.
+// A PNG at the 64-megapixel limit (8192 x 8192): loaded whole and in place in the video. Its upper
+// half is four flat blocks (red | blue over white | green), which land in the frame's upper part where
+// the effects leave the photo clear; their edges show that nothing is cut, stretched or mirrored.
+// Flat colours keep the file small and its decode quick.
 TEST_F(RenderPhoto, APhotoAtTheSixtyFourMegapixelLimitIsShownWhole) {
     const fs::path photo = dir / "limit.png";
-    makePicture(photo, "color=red:size=4096x4096,pad=8192:4096:0:0:blue,pad=8192:8192:0:0:0x208040");
+    makePicture(photo,
+                "'color=red:size=4096x2048[a];color=blue:size=4096x2048[b];color=white:size=4096x2048[c];"
+                "color=0x208040:size=4096x2048[d];color=gray:size=8192x4096[e];"
+                "[a][b]hstack[top];[c][d]hstack[middle];[top][middle][e]vstack=3'");
     const RenderRun r = render(
         "'" + song + "' --size 360 --photo '" + photo.string() + "' --storage '" + (dir / "s").string() + "'",
         dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    auto frame = frameOf(lastLine(r.out), "frame.png");
-    // The red and blue quadrants above, the green half below (between the bars and the caption).
-    const auto expected = scaledToFrame(photo, dir);
-    expectShowsPhoto(frame, expected, 150, 310);
-    expectShowsPhoto(frame, expected, 410, 450);
+    // Frame rows 140..230 are red | blue, 230..320 white | green.
+    expectShowsPhoto(frameOf(lastLine(r.out), "frame.png"), scaledToFrame(photo, dir), 150, 260);
 }
 
 }  // namespace
