@@ -66,6 +66,17 @@ inline std::vector<std::string> filesIn(const std::filesystem::path& dir) {
     return names;
 }
 
+// What exists under `outside` that is neither `inside` (and below) nor one of its parents.
+inline std::vector<std::string> madeOutside(const std::filesystem::path& outside,
+                                            const std::filesystem::path& inside) {
+    std::vector<std::string> made;
+    for (auto& e : std::filesystem::recursive_directory_iterator(outside)) {
+        const std::string p = e.path().string();
+        if (p.rfind(inside.string(), 0) != 0 && inside.string().rfind(p + "/", 0) != 0) made.push_back(p);
+    }
+    return made;
+}
+
 // Index of the first log line containing `fragment` at or after `from`; -1 when none.
 inline int logIndex(const std::vector<std::string>& log, const std::string& fragment, int from = 0) {
     for (int i = std::max(0, from); i < int(log.size()); ++i)

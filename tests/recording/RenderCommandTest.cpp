@@ -77,6 +77,21 @@ TEST_F(RecordingTest, RenderOfTheDemoSongStopsAtFifteenSecondsAndCopiesTheVideo)
     EXPECT_EQ(std::filesystem::file_size(copy), std::filesystem::file_size(lastLine(r.out)));
 }
 
+TEST_F(RecordingTest, RenderWritesIntoAStorageFolderWhosePathHoldsTheMarks) {
+    const std::string song = makeTone(songs, 1.0);
+    for (const char* name : {"my@music", "AndroidStuff", "a@b/Android"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path outside = storage / std::filesystem::path(name).filename();
+        const std::filesystem::path chosen = outside / name;
+        RenderRun r = render("'" + song + "' --size 360 --storage '" + chosen.string() + "'");
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(std::filesystem::path(lastLine(r.out)).parent_path(), chosen / "Corvatel_qelt");
+        EXPECT_EQ(filesIn(chosen / "Corvatel_qelt").size(), 1u);
+        const auto made = madeOutside(outside, chosen);
+        EXPECT_TRUE(made.empty()) << "created outside the storage folder: " << made.front();
+    }
+}
+
 TEST_F(RecordingTest, RenderExitStatuses) {
     std::filesystem::create_directories(storage);
     const std::string notAudio = (storage / "notes.mp3").string();

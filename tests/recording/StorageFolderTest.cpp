@@ -38,13 +38,8 @@ TEST_P(StorageFolder, EverythingStaysInsideTheStorageFolder) {
     EXPECT_EQ(std::filesystem::path(cam().lastResult.path).parent_path(), storage / "Corvatel_qelt");
 
     // The only thing next to the storage folder's top is the folder itself.
-    std::vector<std::string> created;
-    for (auto& e : std::filesystem::recursive_directory_iterator(outside)) {
-        const std::string p = e.path().string();
-        if (p.rfind(storage.string(), 0) != 0 && storage.string().rfind(p + "/", 0) != 0)
-            created.push_back(p);
-    }
-    EXPECT_TRUE(created.empty()) << "created outside the storage folder: " << created.front();
+    const auto made = madeOutside(outside, storage);
+    EXPECT_TRUE(made.empty()) << "created outside the storage folder: " << made.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, StorageFolder,
