@@ -191,19 +191,16 @@ TEST(Decode, AStreamedSongPlaysAtOnceAndToItsEndWithOnlyItsHeadInMemory) {
     ASSERT_TRUE(test::makeWithFfmpeg(
         "-f lavfi -i \"sine=frequency=440:sample_rate=44100:duration=60\" -ac 2 -c:a libmp3lame -b:a 128k",
         path));
-    auto start = Clock::now();
     auto request = MediaRequest::audioClip("file://" + path, AudioType::MPEG, true);
     auto clip = request->clip();
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->name(), "long");
     ASSERT_TRUE(clip->waitUntilReady(10));
-    auto first = Clock::now() - start;
     EXPECT_TRUE(request->isDone());
+    // Ready with its head alone, not after decoding the whole song (the time it takes is benchmarked).
     EXPECT_FALSE(clip->isComplete()) << "a minute does not fit in the head";
+    EXPECT_LE(clip->framesInMemory(), AudioClip::kHeadFrames);
     EXPECT_NEAR(clip->expectedFrames(), 60.0 * 48000, 48000 * 0.1);
-    auto wholeStart = Clock::now();
-    AudioClip::loadWhole(path);
-    EXPECT_LT(first * 4, Clock::now() - wholeStart) << "the head is ready long before a whole decode";
 
     auto v = engine().createVoice();
     v->setClip(clip);
