@@ -29,6 +29,32 @@ void setCorner(cairo_pattern_t* mesh, int corner, Color c) {
     cairo_mesh_pattern_set_corner_color_rgba(mesh, corner, c.r, c.g, c.b, c.a);
 }
 
+// Unit circles of 8, 16, ... kMaxSides sides, computed once: a round join is a polygon with sides enough to
+// stay within a tenth of a pixel of its circle (Cairo's own tolerance), without trigonometry per frame.
+constexpr int kCircleSteps = 5, kMaxSides = 8 << (kCircleSteps - 1);
+struct UnitCircles {
+    float x[kCircleSteps][kMaxSides], y[kCircleSteps][kMaxSides];
+    UnitCircles() {
+        for (int k = 0; k < kCircleSteps; ++k)
+            for (int i = 0, n = 8 << k; i < n; ++i) {
+                double a = 2 * kPi * i / n;
+                x[k][i] = float(std::cos(a)), y[k][i] = float(std::sin(a));
+            }
+    }
+};
+const UnitCircles kCircles;
+
+// Wound as the segments are (increasing angle: positive area in device pixels).
+void addCircle(cairo_t* cr, float cx, float cy, float r) {
+    int k = 0;
+    // A polygon of n sides strays r (1 - cos(pi / n)) ~ r (pi / n)^2 / 2 from its circle.
+    while (k + 1 < kCircleSteps && r * 4.93f / float((8 << k) * (8 << k)) > 0.1f) ++k;
+    int n = 8 << k;
+    cairo_new_sub_path(cr);
+    for (int i = 0; i < n; ++i) cairo_line_to(cr, cx + r * kCircles.x[k][i], cy + r * kCircles.y[k][i]);
+    cairo_close_path(cr);
+}
+
 }  // namespace
 
 void LineDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
@@ -110,17 +136,20 @@ void addSegment(cairo_t* cr, float ax, float ay, float ar, float bx, float by, f
 }  // namespace
 
 void LineDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const RasterFrame& f) {
-    (void)band;
     (void)f;
     cairo_new_path(cr);
+    // Only the pieces that reach the band's rows (and its antialiased rim) go into its path.
+    float top = float(band.y0) - 1, bottom = float(band.y1) + 1;
     const Point* pts = points_.data() + p.first;
     for (uint32_t i = 0; i < p.count; ++i) {
-        if (pts[i].r < 0) continue;
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, pts[i].x, pts[i].y, pts[i].r, 0, 2 * kPi);
-        cairo_close_path(cr);
-        if (i + 1 < p.count && pts[i + 1].r >= 0)
-            addSegment(cr, pts[i].x, pts[i].y, pts[i].r, pts[i + 1].x, pts[i + 1].y, pts[i + 1].r);
+        const Point& a = pts[i];
+        if (a.r < 0) continue;
+        if (a.y + a.r >= top && a.y - a.r <= bottom) addCircle(cr, a.x, a.y, a.r);
+        if (i + 1 == p.count || pts[i + 1].r < 0) continue;
+        const Point& b = pts[i + 1];
+        float reach = std::max(a.r, b.r);
+        if (std::max(a.y, b.y) + reach >= top && std::min(a.y, b.y) - reach <= bottom)
+            addSegment(cr, a.x, a.y, a.r, b.x, b.y, b.r);
     }
     if (p.pieceFirst == UINT32_MAX)
         cairo_set_source_rgba(cr, p.color.r, p.color.g, p.color.b, p.color.a);
