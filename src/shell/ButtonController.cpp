@@ -8,6 +8,7 @@
 #include "platform/audio/MediaRequest.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/ClassRegistry.h"
+#include "platform/engine/FileKind.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Screen.h"
 #include "platform/ui/Image.h"
@@ -134,6 +135,9 @@ void ButtonController::Effectback() {
 
 void ButtonController::Gellary(const std::string& value) {
     thisTexture = Texture::create(100, 100);
+    // A folder throws from the stream; a fifo or a device would block or never end.
+    if (std::string kind = notARegularFile(value); !kind.empty())
+        throw std::runtime_error("cannot read picture: " + kind + ": " + value);
     std::ifstream in(value, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read picture: the file cannot be opened: " + value);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

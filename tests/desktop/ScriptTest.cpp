@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -54,6 +55,21 @@ TEST(Script, MalformedLinesAreRefusedBeforeAnythingRuns) {
         std::string error;
         EXPECT_FALSE(checkScript(c.script, error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+// A script path that is not a file is named before anything runs; a fifo would wait for a writer.
+TEST(Script, AScriptPathThatIsNotAFileIsNamed) {
+    auto dir = std::filesystem::path(QELT_TEST_TMP) / ("script-kinds-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "folder");
+    ::mkfifo((dir / "pipe").c_str(), 0644);
+    const std::pair<std::string, std::string> cases[] = {{"folder", "a folder, not a file"},
+                                                         {"pipe", "a named pipe (fifo), not a file"},
+                                                         {"missing", "no such file"}};
+    for (auto& [name, said] : cases) {
+        std::string text, error;
+        EXPECT_FALSE(readScriptFile((dir / name).string(), text, error)) << name;
+        EXPECT_EQ(error, "cannot read script: " + said + ": " + (dir / name).string());
     }
 }
 

@@ -1,5 +1,7 @@
 // The editor controller on the real main scene: category panels, overlays, the play button, sliders,
 // gallery pictures and the store page.
+#include <sys/stat.h>
+
 #include <vector>
 
 #include "AppFixture.h"
@@ -152,12 +154,23 @@ TEST_F(Editor, GellaryShowsAWidePictureWholeEverywhere) {
     // A file that cannot be read replaces only the controller's own texture.
     auto shownBefore = c.myImage->sprite;
     auto textureBefore = Global::CurrantTexture;
-    Log::clear();
-    h.call("ButtonController.Gellary", (storage / "missing.png").string());
-    EXPECT_TRUE(Log::contains("cannot read picture"));
-    EXPECT_EQ(c.thisTexture->width(), 100);
-    EXPECT_EQ(c.myImage->sprite, shownBefore);
-    EXPECT_EQ(Global::CurrantTexture, textureBefore);
+    fs::create_directories(storage / "folder.png");
+    ::mkfifo((storage / "pipe.png").c_str(), 0644);
+    // A folder, a fifo or a device is named at once, not thrown from the stream, waited for or read
+    // without end.
+    const std::pair<fs::path, std::string> unreadable[] = {
+        {storage / "missing.png", "cannot read picture: no such file"},
+        {storage / "folder.png", "cannot read picture: a folder, not a file"},
+        {storage / "pipe.png", "cannot read picture: a named pipe (fifo), not a file"},
+        {"/dev/zero", "cannot read picture: a device, not a file"}};
+    for (auto& [path, said] : unreadable) {
+        Log::clear();
+        h.call("ButtonController.Gellary", path.string());
+        EXPECT_TRUE(Log::contains(said)) << path;
+        EXPECT_EQ(c.thisTexture->width(), 100);
+        EXPECT_EQ(c.myImage->sprite, shownBefore);
+        EXPECT_EQ(Global::CurrantTexture, textureBefore);
+    }
 }
 
 }  // namespace

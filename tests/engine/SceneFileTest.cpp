@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,8 +24,11 @@ class SceneFiles : public EngineTest {
     void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
     std::string loadError(const std::string& text) {
         write("broken.json", text);
+        return errorLoading("Broken");
+    }
+    static std::string errorLoading(const std::string& scene) {
         try {
-            Engine::instance().loadSceneNow("Broken");
+            Engine::instance().loadSceneNow(scene);
         } catch (const SceneError& e) {
             return e.what();
         }
@@ -110,14 +114,37 @@ TEST_F(SceneFiles, FaultsNameTheFileAndJsonPath) {
     }
     // A file that cannot say which scene it is may be the one asked for: its fault is named too.
     write("splash.json", R"({ "scene": "Splash", "objects": [ )");
-    std::string error;
-    try {
-        Engine::instance().loadSceneNow("Splash");
-    } catch (const SceneError& e) {
-        error = e.what();
-    }
+    const std::string error = errorLoading("Splash");
     EXPECT_NE(error.find("no scene named \"Splash\""), std::string::npos) << error;
     EXPECT_NE(error.find("splash.json: not valid JSON"), std::string::npos) << error;
+}
+
+// What stands at a file's place is named, never thrown from the stream or waited for (a fifo).
+TEST_F(SceneFiles, AFileThatIsNoJsonTextIsNamed) {
+    fs::create_directories(dir / "templates" / "ui" / "folder.json");
+    ::mkfifo((dir / "templates" / "ui" / "pipe.json").c_str(), 0644);
+    write("templates/ui/huge.json", R"({ "name": "A", "position": [1e400, 0, 0] })");
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {{"folder", "folder.json: a folder, not a file"},
+                          {"pipe", "pipe.json: a named pipe (fifo), not a file"},
+                          {"huge", "huge.json: not valid JSON"}};
+    for (auto& c : cases) {
+        std::string error = loadError(std::string(R"({ "scene": "Broken", "objects": [ { "template": "ui/)") +
+                                      c.name + "\" } ] }");
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.name << ": " << error;
+    }
+    // In the scene folder, where every file is read to find a scene by name, the same, and a file
+    // that is not an object says so instead of being passed over.
+    ::mkfifo((dir / "pipe.json").c_str(), 0644);
+    write("list.json", "[1, 2]");
+    const std::string error = errorLoading("Splash");
+    EXPECT_NE(error.find("pipe.json: a named pipe (fifo), not a file"), std::string::npos) << error;
+    EXPECT_NE(error.find("list.json: expected an object"), std::string::npos) << error;
+    fs::remove(dir / "pipe.json");
+    fs::remove(dir / "list.json");
 }
 
 TEST_F(SceneFiles, ABrokenFileStartsNothing) {

@@ -1,4 +1,6 @@
 // The picture loader: EXIF orientation, the loader's flags, mipmaps, and the grey conversion's values.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "PhotoSupport.h"
@@ -88,8 +90,14 @@ TEST(PictureLoad, UnreadableFilesGiveNoTextureAndSayWhy) {
         std::string path;
         std::string logged;
     };
-    for (const Case& c : {Case{text.string(), "not a PNG or JPEG image"},
-                          Case{scratch("missing.jpg").string(), "cannot read file"}}) {
+    fs::create_directories(scratch("folder.jpg"));
+    ::mkfifo(scratch("pipe.jpg").c_str(), 0644);
+    for (const Case& c :
+         {Case{text.string(), "not a PNG or JPEG image"},
+          Case{scratch("missing.jpg").string(), "cannot load picture: no such file: "},
+          Case{scratch("folder.jpg").string(), "cannot load picture: a folder, not a file"},
+          Case{scratch("pipe.jpg").string(), "cannot load picture: a named pipe (fifo), not a file"},
+          Case{"/dev/zero", "cannot load picture: a device, not a file: /dev/zero"}}) {
         Log::clear();
         EXPECT_FALSE(GalleryPicker::LoadImageAtPath(c.path)) << c.path;
         bool said = false;

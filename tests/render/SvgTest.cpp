@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -64,4 +65,19 @@ TEST(Svg, MissingFileIsLoggedOnce) {
     for (auto& t : Log::texts()) lines += t.find("/nonexistent/art.svg") != std::string::npos;
     EXPECT_EQ(lines, 1);
     EXPECT_TRUE(Log::contains("cannot load SVG"));
+}
+
+// Art that is not a file is named; a fifo would have kept the loader waiting for a writer.
+TEST(Svg, ArtThatIsNotAFileIsNamed) {
+    const std::string dir = std::string(QELT_TEST_TMP) + "/svg-kinds-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir + "/folder.svg");
+    ::mkfifo((dir + "/pipe.svg").c_str(), 0644);
+    const std::pair<std::string, std::string> cases[] = {
+        {dir + "/folder.svg", "cannot load SVG: a folder, not a file: "},
+        {dir + "/pipe.svg", "cannot load SVG: a named pipe (fifo), not a file: "}};
+    for (auto& [path, said] : cases) {
+        Log::clear();
+        EXPECT_FALSE(Sprite::fromSvg(path)) << path;
+        EXPECT_TRUE(Log::contains(said + path)) << path;
+    }
 }

@@ -137,7 +137,7 @@ TEST(Texture, BadBytesAndMissingFilesAreLoggedAndChangeNothing) {
     EXPECT_FALSE(t->loadImage(junk));
     EXPECT_TRUE(Log::contains("not a PNG or JPEG image"));
     EXPECT_FALSE(t->loadFile("/nonexistent/photo.jpg"));
-    EXPECT_TRUE(Log::contains("cannot read file: /nonexistent/photo.jpg"));
+    EXPECT_TRUE(Log::contains("cannot load picture: no such file: /nonexistent/photo.jpg"));
     EXPECT_EQ(t->version(), version);
     EXPECT_FALSE(t->setPixels32(std::vector<Color32>(3)));
     EXPECT_EQ(t->version(), version);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/desktop/Harness.h"
+#include "platform/engine/FileKind.h"
 
 namespace qelt {
 namespace {
@@ -86,6 +87,10 @@ bool checkScript(const std::string& scriptText, std::string& error) {
 }
 
 bool readScriptFile(const std::string& path, std::string& scriptText, std::string& error) {
+    if (std::string kind = notARegularFile(path); !kind.empty()) {
+        error = "cannot read script: " + kind + ": " + path;
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         error = "cannot read script: " + path;

@@ -23,6 +23,8 @@ void StopSignals::install() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
+    // A second signal ends the process at once, should the run be stuck where no frame ends.
+    action.sa_flags = SA_RESETHAND;
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
 }
 

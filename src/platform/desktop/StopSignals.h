@@ -1,7 +1,7 @@
 #pragma once
 // SIGINT, SIGTERM and SIGHUP stop a run between two frames instead of killing it mid-write: the
 // hosts look at caught() after each frame, abandon a recording in progress (its temporary file is
-// removed), say so in one line and exit with 128 + the signal.
+// removed), say so in one line and exit with 128 + the signal. A second signal kills as usual.
 #include <string>
 
 namespace qelt {

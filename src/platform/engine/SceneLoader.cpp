@@ -11,6 +11,7 @@
 #include "platform/engine/ClassRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldTraits.h"
+#include "platform/engine/FileKind.h"
 
 namespace qelt {
 
@@ -57,11 +58,13 @@ std::string textAt(const json& o, const char* key, const std::string& fallback, 
 }
 
 json readJson(const std::string& file) {
+    // A folder would throw from the stream and a fifo would block the loader for good.
+    if (std::string kind = notARegularFile(file); !kind.empty()) fail(file, "", kind);
     std::ifstream in(file);
     if (!in) fail(file, "", "cannot read the file");
     try {
         return json::parse(in);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // also a number too big for a double (1e400)
         fail(file, "", std::string("not valid JSON: ") + e.what());
     }
 }
@@ -498,7 +501,8 @@ std::string SceneLoader::fileForScene(const std::string& folder, const std::stri
         const std::string file = entry.path().string();
         try {
             json j = readJson(file);
-            if (!j.is_object() || !j.contains("scene")) continue;
+            if (!j.is_object()) fail(file, "", "expected an object with \"scene\" and \"objects\"");
+            if (!j.contains("scene")) continue;
             if (!j["scene"].is_string()) fail(file, "scene", "expected a text");
             if (j["scene"] == name) {
                 cache[key] = file;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "platform/engine/FileKind.h"
 #include "platform/engine/Log.h"
 
 namespace qelt {
@@ -76,6 +77,10 @@ void Material::setColor(std::string_view property, Color value) {
 }
 
 bool Material::loadFile(const std::string& path) {
+    if (std::string kind = notARegularFile(path); !kind.empty()) {
+        Log::error("cannot load material: " + kind + ": " + path);
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         Log::error("cannot load material: cannot read file: " + path);

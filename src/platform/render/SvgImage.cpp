@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "platform/engine/FileKind.h"
 #include "platform/engine/Log.h"
 #include "platform/render/TextureNative.h"
 
@@ -24,6 +25,11 @@ SvgImage::SvgImage(std::unique_ptr<Impl> impl, std::string path, float w, float 
 SvgImage::~SvgImage() = default;
 
 std::shared_ptr<SvgImage> SvgImage::load(const std::string& path) {
+    // librsvg would wait on a fifo for a writer.
+    if (std::string kind = notARegularFile(path); !kind.empty()) {
+        Log::error("cannot load SVG: " + kind + ": " + path);
+        return nullptr;
+    }
     GError* error = nullptr;
     RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
     if (!handle) {

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/engine/FileKind.h"
 #include "platform/engine/Log.h"
 #include "platform/render/TextureNative.h"
 
@@ -333,6 +334,11 @@ bool Texture::loadImage(std::span<const uint8_t> bytes) {
 }
 
 bool Texture::loadFile(const std::string& path) {
+    // Reading a folder throws from the stream, and a fifo or a device would block or never end.
+    if (std::string kind = notARegularFile(path); !kind.empty()) {
+        Log::error("cannot load picture: " + kind + ": " + path);
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         Log::error("cannot load picture: cannot read file: " + path);
