@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -114,6 +115,33 @@ TEST_F(LinesAndSpheres, SeeThroughLineDoesNotDarkenWhereItsPiecesOverlap) {
     for (Vec3 p : {Vec3{-1, 1, 0}, Vec3{1, -1, 0}, Vec3{-2, 0, 0}, Vec3{0, 0, 0}}) {
         Color32 c = at(p);
         EXPECT_NEAR(c.r, 128, 6) << p.x << ", " << p.y;
+    }
+}
+
+TEST_F(LinesAndSpheres, SharpTurnsAreRoundOutsideAndGentleCurvesHaveNoGaps) {
+    // A right angle at (0, -2), half width 0.5: just outside the corner diagonally is inside the round join
+    // and beyond neither segment's end. Then an arc of many small turns (no joins needed): its outer rim
+    // stays covered at and between the vertices.
+    load(R"({ "name": "Corner", "components": [ { "type": "LineRenderer",
+        "positions": [[-2, -2, 0], [0, -2, 0], [0, 0, 0]], "widthMultiplier": 1 } ] },
+      { "name": "Arc", "components": [ { "type": "LineRenderer", "widthMultiplier": 0.6, "positions": [)" +
+         [] {
+             std::string pts;
+             for (int i = 0; i <= 24; ++i) {
+                 float a = kPi * (0.1f + 0.4f * float(i) / 24);
+                 pts += (i ? ", [" : "[") + std::to_string(3 * std::cos(a) - 1) + ", " +
+                        std::to_string(3 * std::sin(a) - 1) + ", 0]";
+             }
+             return pts;
+         }() +
+         "] } ] }");
+    render();
+    EXPECT_GT(at({0.3f, -2.3f, 0}).r, 200) << "round outside the turn";
+    EXPECT_EQ(at({0.45f, -2.45f, 0}).r, 0) << "and no further than half the width";
+    for (int i = 1; i < 48; ++i) {
+        float a = kPi * (0.1f + 0.4f * float(i) / 48);
+        Color32 rim = at({3.25f * std::cos(a) - 1, 3.25f * std::sin(a) - 1, 0});
+        EXPECT_GT(rim.r, 200) << "rim at step " << i;
     }
 }
 

@@ -78,6 +78,17 @@ void LineDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
         points_.push_back(pr);
     }
     p.count = uint32_t(points_.size()) - p.first;
+    // Where a line barely turns, its segments' square ends meet within a tenth of a pixel: no join needed.
+    Point* q = points_.data() + p.first;
+    for (uint32_t i = 1; i + 1 < p.count; ++i) {
+        const Point &a = q[i - 1], &b = q[i], &c = q[i + 1];
+        if (a.r < 0 || b.r < 0 || c.r < 0) continue;
+        float ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+        float lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+        if (lu < 1e-4f || lv < 1e-4f) continue;
+        float cross = std::fabs(ux * vy - uy * vx) / (lu * lv), dot = ux * vx + uy * vy;
+        q[i].join = dot <= 0 || b.r * cross > 0.1f;
+    }
     p.color = pts[0].color;
     p.visible = p.maxY >= p.minY;
     p.pieceFirst = UINT32_MAX;
@@ -144,7 +155,7 @@ void LineDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const RasterFr
     for (uint32_t i = 0; i < p.count; ++i) {
         const Point& a = pts[i];
         if (a.r < 0) continue;
-        if (a.y + a.r >= top && a.y - a.r <= bottom) addCircle(cr, a.x, a.y, a.r);
+        if (a.join && a.y + a.r >= top && a.y - a.r <= bottom) addCircle(cr, a.x, a.y, a.r);
         if (i + 1 == p.count || pts[i + 1].r < 0) continue;
         const Point& b = pts[i + 1];
         float reach = std::max(a.r, b.r);

@@ -16,10 +16,12 @@ class LineDrawer : public ItemDrawer {
     void beginFrame() override;
 
   private:
-    // A projected vertex: device pixels, half width (< 0: not drawn) and its colour.
+    // A projected vertex: device pixels, half width (< 0: not drawn), its colour, and whether it needs
+    // its round join (ends, and turns that would open a gap between the segments' ends).
     struct Point {
         float x, y, r;
         Color color;
+        bool join = true;
     };
     std::vector<Point> points_;
     // Lines whose colour changes along them get a mesh of colours; the bands only read it.
