@@ -10,22 +10,23 @@ namespace qelt {
 
 QELT_COMPONENT(EffectManager, t) {
     t.field("MainObj", &EffectManager::MainObj);
-    t.op("BwZoom", &EffectManager::BwZoom);
-    t.op("BlackAndwhite", &EffectManager::BlackAndwhite);
-    t.op("Solo", &EffectManager::Solo);
-    t.op("AirWaves", &EffectManager::AirWaves);
-    t.op("Jelly", &EffectManager::Jelly);
-    t.op("Water", &EffectManager::Water);
-    t.op("WaterDeluxe", &EffectManager::WaterDeluxe);
-    t.op("Skycloud", &EffectManager::Skycloud);
-    t.op("Grediant", &EffectManager::Grediant);
-    t.op("metal", &EffectManager::metal);
-    t.op("LightningBolt", &EffectManager::LightningBolt);
-    t.op("Grass", &EffectManager::Grass);
-    t.op("Ghost", &EffectManager::Ghost);
-    t.op("ColourChanger", &EffectManager::ColourChanger);
-    t.op("Zoom", &EffectManager::Zoom);
+#define QELT_FILTER_REGISTER(operation, logLine, ...) t.op(#operation, &EffectManager::operation);
+    QELT_FILTER_CATALOGUE(QELT_FILTER_REGISTER)
+#undef QELT_FILTER_REGISTER
 }
+
+const std::array<EffectManager::Filter, 15> EffectManager::kFilters{{
+#define QELT_FILTER_ENTRY(operation, logLine, ...) {#operation, logLine, {__VA_ARGS__}},
+    QELT_FILTER_CATALOGUE(QELT_FILTER_ENTRY)
+#undef QELT_FILTER_ENTRY
+}};
+
+#define QELT_FILTER_OPERATION(operation, logLine, ...)  \
+    void EffectManager::operation(const std::string&) { \
+        show(logLine, {__VA_ARGS__});                   \
+    }
+QELT_FILTER_CATALOGUE(QELT_FILTER_OPERATION)
+#undef QELT_FILTER_OPERATION
 
 Component& EffectManager::component(std::string_view typeName) const {
     Node& picture = *MainObj;
@@ -39,52 +40,6 @@ void EffectManager::show(std::string_view line, std::initializer_list<std::strin
     for (std::string_view type : kSwitchOrder)
         if (std::find(on.begin(), on.end(), type) == on.end()) component(type).setEnabled(false);
     for (std::string_view type : on) component(type).setEnabled(true);
-}
-
-void EffectManager::BwZoom(const std::string&) {
-    show("BWZoom", {"ZoomBeat", "ToneEffect"});
-}
-void EffectManager::BlackAndwhite(const std::string&) {
-    show("b&w", {"ToneEffect"});
-}
-void EffectManager::Solo(const std::string&) {
-    show("Solo", {});
-}
-void EffectManager::AirWaves(const std::string&) {
-    show("AirWaves", {"WaveFilter"});
-}
-void EffectManager::Jelly(const std::string&) {
-    show("jelly", {"JellyFilter"});
-}
-void EffectManager::Water(const std::string&) {
-    show("water", {"WaterFilter"});
-}
-void EffectManager::WaterDeluxe(const std::string&) {
-    show("WaterDeluxe", {"WaterDeluxeFilter"});
-}
-void EffectManager::Skycloud(const std::string&) {
-    show("SkyCloud", {});
-}
-void EffectManager::Grediant(const std::string&) {
-    show("grediant", {"GradientEffect"});
-}
-void EffectManager::metal(const std::string&) {
-    show("Metal", {"MetalFilter"});
-}
-void EffectManager::LightningBolt(const std::string&) {
-    show("Lightball", {"LightningBoltFilter"});
-}
-void EffectManager::Grass(const std::string&) {
-    show("Grass", {"GrassFilter"});
-}
-void EffectManager::Ghost(const std::string&) {
-    show("Ghost", {"GhostFilter"});
-}
-void EffectManager::ColourChanger(const std::string&) {
-    show("ColourChanger", {"ColorChangeFilter"});
-}
-void EffectManager::Zoom(const std::string&) {
-    show("Zoom", {"ZoomBeat"});
 }
 
 }  // namespace qelt

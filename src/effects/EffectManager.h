@@ -7,9 +7,30 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
+
+// clang-format off
+// Operation, log line, then the components it switches on, in that order.
+#define QELT_FILTER_CATALOGUE(X) \
+    X(BwZoom, "BWZoom", "ZoomBeat", "ToneEffect") \
+    X(BlackAndwhite, "b&w", "ToneEffect") \
+    X(Solo, "Solo") \
+    X(AirWaves, "AirWaves", "WaveFilter") \
+    X(Jelly, "jelly", "JellyFilter") \
+    X(Water, "water", "WaterFilter") \
+    X(WaterDeluxe, "WaterDeluxe", "WaterDeluxeFilter") \
+    X(Skycloud, "SkyCloud") \
+    X(Grediant, "grediant", "GradientEffect") \
+    X(metal, "Metal", "MetalFilter") \
+    X(LightningBolt, "Lightball", "LightningBoltFilter") \
+    X(Grass, "Grass", "GrassFilter") \
+    X(Ghost, "Ghost", "GhostFilter") \
+    X(ColourChanger, "ColourChanger", "ColorChangeFilter") \
+    X(Zoom, "Zoom", "ZoomBeat")
+// clang-format on
 
 namespace qelt {
 
@@ -23,21 +44,17 @@ class EffectManager : public Component {
 
     Ref<Node> MainObj;  // the main picture object
 
-    void BwZoom(const std::string& Cl);
-    void BlackAndwhite(const std::string& Cl);
-    void Solo(const std::string& Cl);
-    void AirWaves(const std::string& Cl);
-    void Jelly(const std::string& Cl);
-    void Water(const std::string& Cl);
-    void WaterDeluxe(const std::string& Cl);
-    void Skycloud(const std::string& Cl);
-    void Grediant(const std::string& Cl);
-    void metal(const std::string& Cl);
-    void LightningBolt(const std::string& Cl);
-    void Grass(const std::string& Cl);
-    void Ghost(const std::string& Cl);
-    void ColourChanger(const std::string& Cl);
-    void Zoom(const std::string& Cl);
+    // Writes the filter's log line and switches the fourteen components. `Cl` is not read.
+#define QELT_FILTER_OPERATION(operation, logLine, ...) void operation(const std::string& Cl);
+    QELT_FILTER_CATALOGUE(QELT_FILTER_OPERATION)
+#undef QELT_FILTER_OPERATION
+
+    // The fifteen filters in button order: operation, log line, the components it switches on.
+    struct Filter {
+        std::string_view operation, logLine;
+        std::vector<std::string_view> on;
+    };
+    static const std::array<Filter, 15> kFilters;
 
   private:
     // Logs `line`, then switches the components: off unless listed in `on`, then those of `on` in order.

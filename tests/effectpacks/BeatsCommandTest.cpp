@@ -85,7 +85,7 @@ TEST(BeatsCommand, SaysWhatIsWrong) {
 TEST(RenderEffectOption, AnUnknownRootIsAUsageErrorThatNamesTheRoots) {
     Result r = qelt("render " + kDemo + " --effect NoSuchE");
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.out.find("no effect root named NoSuchE"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("no effect or effect root named NoSuchE"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("MusicPlayerE"), std::string::npos) << r.out;
 }
 

@@ -38,6 +38,7 @@ int runCommandLine(int argc, char** argv) {
     addScreenshotCommand(app, chosen);
     addRenderCommand(app, chosen);
     addBeatsCommand(app, chosen);
+    addEffectsCommand(app, chosen);
     try {
         app.parse(argc, argv);
         handOnToSubcommand(app);

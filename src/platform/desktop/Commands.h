@@ -25,9 +25,11 @@ void addWindowOptions(CLI::App& app, CommandRun& chosen);
 void addRunCommand(CLI::App& app, CommandRun& chosen);
 // `qelt screenshot ... -o FILE.png`
 void addScreenshotCommand(CLI::App& app, CommandRun& chosen);
-// `qelt render SONG [--size 360|480|720] [--output FILE] ...`
+// `qelt render SONG [--size 360|480|720] [--effect NAME] [--filter NAME] [--output FILE] ...`
 void addRenderCommand(CLI::App& app, CommandRun& chosen);
 // `qelt beats SONG [--kind KIND]`
 void addBeatsCommand(CLI::App& app, CommandRun& chosen);
+// `qelt effects`
+void addEffectsCommand(CLI::App& app, CommandRun& chosen);
 
 }  // namespace qelt

@@ -3,55 +3,35 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <filesystem>
 
-#include "platform/engine/Engine.h"
-#include "platform/engine/SceneLoader.h"
+#include "platform/desktop/EffectNames.h"
+#include "platform/desktop/Harness.h"
 
 namespace qelt {
 
 void addEffectOptions(CLI::App& cmd, EffectOptions& options) {
-    cmd.add_option("--effect", options.effect,
-                   "Show this effect root alone (a name from assets/templates/effects, e.g. FireE)");
+    cmd.add_option("--effect", options.effect, "The effect, by selector or root (see `qelt effects`)")
+        ->transform(effectName());
+    cmd.add_option("--filter", options.filter, "The picture filter, by operation (see `qelt effects`)")
+        ->transform(filterName());
 }
 
-std::vector<std::string> effectRootNames() {
-    namespace fs = std::filesystem;
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const fs::directory_entry& e :
-         fs::directory_iterator(SceneLoader::templateFolder() + "/effects", ec))
-        if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string checkEffectOptions(const EffectOptions& options) {
-    if (options.effect.empty()) return {};
-    const std::vector<std::string> names = effectRootNames();
-    if (std::find(names.begin(), names.end(), options.effect) != names.end()) return {};
-    std::string known;
-    for (const std::string& n : names) known += (known.empty() ? "" : ", ") + n;
-    return "--effect: no effect root named " + options.effect + " (there are: " + known + ")";
-}
-
-bool applyEffectOptions(const EffectOptions& options, std::string& error) {
-    if (options.effect.empty()) return true;
-    const std::vector<std::string> names = effectRootNames();
-    std::vector<Node*> roots;
-    Node* chosen = nullptr;
-    Engine::instance().forEachNode([&](Node& n) {
-        if (!std::binary_search(names.begin(), names.end(), n.name)) return;
-        roots.push_back(&n);
-        if (n.name == options.effect && !chosen) chosen = &n;
-    });
-    if (!chosen) {
-        error = "the scene has no effect root named " + options.effect;
-        return false;
+std::string applyEffectOptions(Harness& h, const EffectOptions& options) {
+    if (!options.effect.empty()) {
+        const EffectOffer offer = editorOffer();
+        auto unbuilt = [&](const Effectmanager::Entry* e) {
+            return std::find(offer.unbuilt.begin(), offer.unbuilt.end(), e) != offer.unbuilt.end();
+        };
+        if (unbuilt(effectNamed(options.effect))) {
+            std::string built;
+            for (const Effectmanager::Entry& b : Effectmanager::kCatalogue)
+                if (!unbuilt(&b)) built += (built.empty() ? "" : ", ") + std::string(b.selector);
+            return "the effect " + options.effect + " is not built yet; the built effects are: " + built;
+        }
+        h.call("Effectmanager." + options.effect);
     }
-    for (Node* n : roots) n->setActive(false);
-    chosen->setActive(true);
-    return true;
+    if (!options.filter.empty()) h.call("EffectManager." + options.filter, options.filter);
+    return {};
 }
 
 }  // namespace qelt

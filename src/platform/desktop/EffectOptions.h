@@ -1,10 +1,10 @@
 #pragma once
-// Which effect a headless command shows: the options, their check and their application, in one place
-// for every command that shows effects (`qelt render`).
-//   --effect ROOT   that effect root on and every other effect root off, e.g. --effect FireE
-// An effect root is a node named after one of the files in <assets>/templates/effects/.
+// Which effect and filter a headless command shows: the options, their check and their application,
+// in one place for every command that shows effects (`qelt render`).
+//   --effect NAME   an effect by selector or root (Lotus, LotusE), chosen as its button does
+//   --filter NAME   a filter by operation (BwZoom), chosen as its chip does
+// A name that is neither is refused when the command line is read, listing the valid ones.
 #include <string>
-#include <vector>
 
 namespace CLI {
 class App;
@@ -12,18 +12,17 @@ class App;
 
 namespace qelt {
 
+class Harness;
+
 struct EffectOptions {
-    std::string effect;  // a root name; empty: the scene's own choice
+    std::string effect;  // a selector once checked; empty: the start-up pick
+    std::string filter;  // a filter operation once checked; empty: the scene's own
 };
 
 // Adds the options to a subcommand.
 void addEffectOptions(CLI::App& cmd, EffectOptions& options);
-// The effect root names the app ships, sorted.
-std::vector<std::string> effectRootNames();
-// Empty when the options name what exists; otherwise what is wrong, for the user.
-std::string checkEffectOptions(const EffectOptions& options);
-// Switches the roots in the running scene; false (with the reason in `error`) when the scene lacks
-// the chosen root.
-bool applyEffectOptions(const EffectOptions& options, std::string& error);
+// Calls the chosen selector and filter operation in the open editor. Empty when done; otherwise
+// what is wrong for the user (an effect whose root is not built yet, with the built ones).
+std::string applyEffectOptions(Harness& h, const EffectOptions& options);
 
 }  // namespace qelt

@@ -1,8 +1,9 @@
 // `qelt render SONG`: drives the real scenes headless through the taps a user would make (start,
-// home play, a photo from the gallery picker, a caption, pick the song, save, a size) and records the
-// video on the fixed-step clock.
+// home play, a photo from the gallery picker, a caption, pick the song, an effect and a filter, save, a size)
+// and records the video on the fixed-step clock.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -173,7 +174,6 @@ int render(const RenderOptions& o) {
 
 int record(const RenderOptions& given) {
     namespace fs = std::filesystem;
-    if (std::string wrong = checkEffectOptions(given.effects); !wrong.empty()) return fail(wrong, kExitUsage);
     std::error_code ec;
     const std::string song = fs::absolute(given.song, ec).lexically_normal().string();
     double songSeconds = 0;
@@ -227,13 +227,16 @@ int record(const RenderOptions& given) {
         return fail("the app did not reach its home panel", kExitFailure);
     frame();
     if (!h.press("PlayButton")) return fail("the home panel has no play button", kExitFailure);
-    if (std::string why; !applyEffectOptions(o.effects, why)) return fail(why, kExitFailure);
     frame();
     GalleryPicker::setWaitForThumbnails(false);  // the pick is made at once: no thumbnail is looked at
     if (const std::string error = pickPhotoAndCaption(h, o, frame); !error.empty())
         return fail(error, error.starts_with("cannot read photo") ? kExitInputUnreadable : kExitFailure);
     if (!h.call("ButtonController.MusicGet", song)) return fail("the editor did not open", kExitFailure);
     frame();
+    if (!o.effects.effect.empty() || !o.effects.filter.empty()) {
+        if (std::string why = applyEffectOptions(h, o.effects); !why.empty()) return fail(why, kExitUsage);
+        frame();
+    }
     if (!h.press("SaveButton")) return fail("the editor has no save button", kExitFailure);
     frame();
     if (!h.press(sizeButton(o.size))) return fail("the size panel did not open", kExitFailure);

@@ -275,10 +275,10 @@ class SceneBuilder {
             std::string id = o["id"].get<std::string>();
             if (!ids_.emplace(id, &node).second)
                 fail(file, path + ".id", "the id \"" + id + "\" is used twice");
-            // A template copy's ids are scoped ("~3/name"); outside it the plain name still finds
-            // the object as long as only one copy defines it.
+            // A template copy's ids are scoped ("~3/name", "~5/~3/name" in a copy inside a copy);
+            // outside it the plain name still finds the object as long as only one copy defines it.
             if (id[0] == '~') {
-                std::string plain = id.substr(id.find('/') + 1);
+                std::string plain = id.substr(id.rfind('/') + 1);
                 auto [it, added] = aliases_.emplace(plain, &node);
                 if (!added && it->second != &node) it->second = nullptr;
             }
