@@ -7,7 +7,9 @@
 //   audible(64, BlackmanHarris)        the same mix through a Blackman-Harris window
 //   taggedPlayer(8192)                 the player on the node tagged "Audio", channel 0
 //   taggedPlayerSamples(samples)       that player's last output samples, channel 0, oldest first
-// Magnitudes are linear (bin k = |X_k| x 2 / sum(window)); music reads about 0.001 to 0.2.
+// Magnitudes are linear (bin k = |X_k| x 2 / sum(window)); music reads about 0.001 to 0.2. Every
+// read is scaled by the editor's Beat control (EffectTuning::beatGain, 1 as designed), so the
+// components answer the music more or less strongly with their own arithmetic unchanged.
 #include <span>
 #include <vector>
 
@@ -25,11 +27,12 @@ Color spectrumColour(float m);
 
 class SpectrumReadout {
   public:
-    // `bins` magnitudes of the listener's mix, valid for this frame; empty for a count below 1. A count
+    // `bins` magnitudes of the listener's mix, valid until this readout's next read in this frame;
+    // empty for a count below 1. A count
     // that is not a power of two from 1 to 8192 reads zeros, and this readout's first such read says
     // so in the log.
     std::span<const float> audible(int bins, FftWindow window = FftWindow::Rectangular);
-    // `bins` magnitudes of the tagged player alone, valid for this frame. Throws MissingReference
+    // `bins` magnitudes of the tagged player alone, valid as audible()'s. Throws MissingReference
     // without such a player.
     std::span<const float> taggedPlayer(int bins);
     // Fills `out` with the tagged player's last out.size() output samples (up to 16384), oldest first;
@@ -40,6 +43,8 @@ class SpectrumReadout {
     AudioSource& taggedSource();
 
   private:
+    std::span<const float> heard(std::span<const float> spectrum);
+    std::vector<float> scaled_;
     Ref<AudioSource> tagged_;
     bool refusalLogged_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/engine/ClassRegistry.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/Time.h"
 
 namespace qelt {
 
@@ -34,13 +35,13 @@ float EffectTuning::beatGain() {
     return t && t->isActiveAndEnabled() ? t->beat : 1.0f;
 }
 
-float EffectTuning::speedFactor() {
-    EffectTuning* t = current_.get();
-    return t && t->isActiveAndEnabled() ? t->speed : 1.0f;
-}
-
 void EffectTuning::onEnable() {
     current_ = this;
+    Time::setMotionScale(speed);
+}
+
+void EffectTuning::onDisable() {
+    if (current_.get() == this) Time::setMotionScale(1);
 }
 
 void EffectTuning::SetBeat(const std::string& value) {
@@ -49,6 +50,7 @@ void EffectTuning::SetBeat(const std::string& value) {
 
 void EffectTuning::SetSpeed(const std::string& value) {
     if (auto v = sliderValue(value)) speed = std::pow(4.0f, 2 * *v - 1);
+    if (current_.get() == this && isActiveAndEnabled()) Time::setMotionScale(speed);
 }
 
 }  // namespace qelt

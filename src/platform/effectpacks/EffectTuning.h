@@ -1,10 +1,11 @@
 #pragma once
-// The editor's two effect controls, as the effects read them: how strongly they answer the music
-// (beat) and how fast they move (speed). The Beat and Speed sliders call SetBeat and SetSpeed with
-// their value; 0.5 is the effects as designed.
+// The editor's two effect controls: how strongly the effects answer the music (beat) and how fast
+// they move (speed). The Beat and Speed sliders call SetBeat and SetSpeed with their value; 0.5 is
+// the effects as designed.
 //   { "type": "EffectTuning" }    Beat slider onValueChanged -> SetBeat, Speed slider -> SetSpeed
-// beat = 2 x slider (0: the music moves nothing, 1: twice the response); speed = 4^(2 x slider - 1)
-// (0.25x to 4x). Without a running EffectTuning both read 1.
+// beat = 2 x slider (0: the music moves nothing, 1: twice the response), read by the effects as a
+// gain on what they hear; speed = 4^(2 x slider - 1) (0.25x to 4x), the engine's motion scale while
+// this component runs. Without a running EffectTuning both are 1.
 #include <string>
 
 #include "platform/engine/Component.h"
@@ -19,10 +20,9 @@ class EffectTuning : public Component {
 
     // Multiplier of the music's effect on the effects (the newest running EffectTuning's, else 1).
     static float beatGain();
-    // Multiplier of the effects' own motion (the newest running EffectTuning's, else 1).
-    static float speedFactor();
 
     void onEnable() override;
+    void onDisable() override;
     // `value`: a slider value 0..1 as text; anything else is ignored.
     void SetBeat(const std::string& value);
     void SetSpeed(const std::string& value);

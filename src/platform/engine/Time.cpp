@@ -11,6 +11,7 @@ struct Clock {
     double time = 0;
     double unscaledTime = 0;
     float scale = 1;
+    float motionScale = 1;
     unsigned long long frames = 0;
 };
 Clock clock;
@@ -54,6 +55,15 @@ float Time::timeScale() {
 }
 void Time::setTimeScale(float scale) {
     clock.scale = scale < 0 ? 0 : scale;
+}
+float Time::motionDeltaTime() {
+    return clock.delta * clock.motionScale;
+}
+float Time::motionScale() {
+    return clock.motionScale;
+}
+void Time::setMotionScale(float scale) {
+    clock.motionScale = scale < 0 ? 0 : scale;
 }
 unsigned long long Time::frameCount() {
     return clock.frames;

@@ -13,6 +13,11 @@ class Time {
     static double unscaledTime();
     static float timeScale();
     static void setTimeScale(float scale);
+    // Scaled seconds of the last frame for the motion of effects (particles, picture effects): the
+    // editor's Speed control scales it, while audio, recording and waits keep the frame's time.
+    static float motionDeltaTime();
+    static float motionScale();
+    static void setMotionScale(float scale);
     // Frames run since start-up.
     static unsigned long long frameCount();
 };

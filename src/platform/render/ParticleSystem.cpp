@@ -98,7 +98,7 @@ void ParticleSystem::Simulate(float seconds) {
 
 // After every frame step, so a speed a reactor wrote this frame already counts.
 void ParticleSystem::onLateFrame() {
-    Simulate(Time::deltaTime());
+    Simulate(Time::motionDeltaTime());
 }
 
 std::shared_ptr<Texture> ParticleSystem::spriteTexture() const {
