@@ -266,7 +266,8 @@ TEST_F(EffectCatalogue, AMissingListEntryEndsThePassThere) {
     select("Lotus");
     EXPECT_EQ(m.EffectFalse, 10) << "the counter stops at the missing entry";
     for (size_t i = 0; i < m.Effectlist.size(); ++i) {
-        if (i != 10) EXPECT_EQ(m.Effectlist[i]->activeSelf(), i > 10) << "entry " << i;
+        if (i == 10) continue;
+        EXPECT_EQ(m.Effectlist[i]->activeSelf(), i > 10) << "entry " << i;
     }
     EXPECT_FALSE(m.LotusE->activeSelf()) << "entry 5, switched off, and the root is never reached";
     ASSERT_EQ(Log::texts().size(), 1u);
