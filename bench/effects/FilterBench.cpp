@@ -1,8 +1,11 @@
 // Each picture filter over a 720 x 1280 picture (the photo of the filter tests), the way the renderer's
 // filter stage runs it: one pass per frame, its rows in bands on a pool of 2 threads (CI's cores).
 // The clock advances 1/30 s a frame, so strikes, sweeps and drops come and go as in a video.
-// Target: under 3 ms a frame each.   filter_bench [--threads=N]
+// Target: under 3 ms a frame each. Wall time counts whatever else the machine runs, so each run also
+// reports the CPU time of all threads per frame and that shared out over the threads
+// (per_thread_ms: the frame's time on otherwise idle cores).   filter_bench [--threads=N]
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <memory>
@@ -19,6 +22,13 @@ using namespace qelt;
 namespace {
 
 int gThreads = 2;
+
+double processCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3);
+}
 
 const char* const kFilters[] = {
     "FlipEffect", "GradientEffect", "ToneEffect",          "JellyFilter", "WaterFilter", "WaterDeluxeFilter",
@@ -48,12 +58,16 @@ void runFilter(benchmark::State& state, const char* type) {
     PixelFilter* chain[] = {filter};
     std::vector<uint32_t> out(720 * 1280);
     FilterStage stage;
+    const double cpu0 = processCpuMs();
     for (auto _ : state) {
         Engine::instance().step(1.0f / 30);
         if (animated) animated->onFrame();
         stage.run(pool, picture.photo->argb(), 720, 1280, chain, out.data());
         benchmark::DoNotOptimize(out.data());
     }
+    const double cpu = (processCpuMs() - cpu0) / double(state.iterations());
+    state.counters["cpu_ms_all_threads"] = cpu;
+    state.counters["per_thread_ms"] = cpu / gThreads;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "effects/Effectmanager.h"
 #include "platform/engine/ClassRegistry.h"
 #include "platform/engine/Node.h"
+#include "platform/engine/Random.h"
 #include "shell/VideoEditor.h"
 
 namespace qelt::test {
@@ -107,19 +108,10 @@ class EffectCatalogue : public EditorApp {
         harness->frames(2);
         return m;
     }
-    // Fills the roots the scene does not build yet with plain stand-ins (off) and lists all 52 in
-    // table order, so every selector and every start-up candidate has something to switch.
+    // The scene sets all 52 roots and lists each once.
     void fullCatalogue(Effectmanager& m) {
-        Node& parent = *m.MusicPlayerE->parent();
-        m.Effectlist.clear();
-        for (const Effectmanager::Entry& e : Effectmanager::kCatalogue) {
-            Ref<Node>& root = m.*e.field;
-            if (!root) {
-                root = parent.addChild(std::string(e.root));
-                root->setActive(false);
-            }
-            m.Effectlist.push_back(root);
-        }
+        for (const Effectmanager::Entry& e : Effectmanager::kCatalogue) ASSERT_TRUE(m.*e.field) << e.root;
+        ASSERT_EQ(m.Effectlist.size(), 52u);
     }
     std::vector<std::string> listedOn(const Effectmanager& m) {
         std::vector<std::string> out;
@@ -198,17 +190,29 @@ TEST_F(EffectCatalogue, ReselectingTheShownEffectRestartsItsComponentsAndKeepsIt
 
 TEST_F(EffectCatalogue, TheStartupPickOverManySeedsCoversEntries41To50Only) {
     std::map<int, int> picked;
-    for (uint32_t seed = 1; seed <= 120; ++seed) {
+    // The first starts of real scene loads, then many more starts of the same catalogue, each drawn
+    // from the shared generator as a fresh load's would be.
+    auto pickedEntry = [&](Effectmanager& m, const std::string& what) {
+        std::vector<int> on;
+        for (size_t i = 0; i < m.Effectlist.size(); ++i)
+            if (m.Effectlist[i]->activeSelf()) on.push_back(int(i));
+        ASSERT_EQ(on.size(), 1u) << what << ": the pick switches on one entry and nothing off";
+        ++picked[on[0]];
+    };
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
         Effectmanager& m = loaded(seed);
         fullCatalogue(m);
         for (const Ref<Node>& r : m.Effectlist) r->setActive(false);
         harness->press("PlayButton");
         harness->frames(1);
-        std::vector<int> on;
-        for (size_t i = 0; i < m.Effectlist.size(); ++i)
-            if (m.Effectlist[i]->activeSelf()) on.push_back(int(i));
-        ASSERT_EQ(on.size(), 1u) << "seed " << seed << ": the pick switches on one entry and nothing off";
-        ++picked[on[0]];
+        pickedEntry(m, "seed " + std::to_string(seed));
+    }
+    Effectmanager& m = *Uimanager::instance().videoEditor->node().getComponentInChildren<Effectmanager>(true);
+    for (uint32_t seed = 9; seed <= 400; ++seed) {
+        for (const Ref<Node>& r : m.Effectlist) r->setActive(false);
+        Random::seed(seed);
+        m.onStart();
+        pickedEntry(m, "seed " + std::to_string(seed));
     }
     std::set<int> entries;
     for (auto [entry, count] : picked) entries.insert(entry);
@@ -274,48 +278,37 @@ TEST_F(EffectCatalogue, AMissingListEntryEndsThePassThere) {
     EXPECT_NE(Log::texts()[0].find("MissingReference"), std::string::npos);
 }
 
-TEST_F(EffectCatalogue, ARootNotBuiltYetLeavesTheListedRootsOffWithOneLogLine) {
-    Effectmanager& m = shown();
-    for (const Effectmanager::Entry& e : Effectmanager::kCatalogue) {
-        if (m.*e.field) continue;
-        select("Lotus");
-        Log::clear();
-        select(std::string(e.selector));
-        EXPECT_TRUE(listedOn(m).empty()) << e.selector;
-        EXPECT_EQ(Log::texts().size(), e.selector == "magic" ? 2u : 1u) << e.selector;
-    }
-}
-
-// The drop-in check: a root file under assets/templates/effects/ is built by the scene, set on its
-// field, listed in table order, and has a button in a category panel that selects it.
+// The drop-in check: each root file under assets/templates/effects/ is built by the scene on its
+// field, listed in table order, and has a button with its preview picture in a category panel that
+// selects it. (scripts/wire-effect-roots writes this wiring.)
 TEST_F(EffectCatalogue, EveryRootFileIsWiredListedAndHasAButtonThatSelectsIt) {
     Effectmanager& m = shown();
     std::set<std::string> files;
     for (const auto& f : fs::directory_iterator(fs::path(QELT_ASSETS_DIR) / "templates" / "effects"))
         if (f.path().extension() == ".json") files.insert(f.path().stem().string());
-    int previous = -1;
     std::vector<std::string> listed;
     for (const Ref<Node>& r : m.Effectlist) {
         ASSERT_TRUE(r);
         listed.push_back(r->name);
     }
-    for (size_t i = 0; i < Effectmanager::kCatalogue.size(); ++i) {
-        const Effectmanager::Entry& e = Effectmanager::kCatalogue[i];
+    std::vector<std::string> table;
+    for (const Effectmanager::Entry& e : Effectmanager::kCatalogue) table.push_back(std::string(e.root));
+    EXPECT_EQ(listed, table) << "Effectlist holds the 52 roots in table order";
+    EXPECT_EQ(files, std::set<std::string>(table.begin(), table.end())) << "a root file for each root";
+    for (const Effectmanager::Entry& e : Effectmanager::kCatalogue) {
         const std::string root(e.root);
-        const Ref<Node>& field = m.*e.field;
-        EXPECT_EQ(files.count(root) == 1, bool(field)) << root << ": a root file and its field go together";
-        if (!field) continue;
-        EXPECT_EQ(field->name, root);
-        auto at = std::find(listed.begin(), listed.end(), root);
-        ASSERT_NE(at, listed.end()) << root << " is not in Effectlist";
-        EXPECT_GT(int(at - listed.begin()), previous) << root << ": Effectlist keeps the table order";
-        previous = int(at - listed.begin());
+        Node& node = *(m.*e.field);
+        EXPECT_EQ(node.name, root);
+        EXPECT_FALSE(node.children().empty() && node.components().empty())
+            << root << " is built from its file";
+        EXPECT_TRUE(fs::is_regular_file(fs::path(QELT_ASSETS_DIR) / "previews" / (root + ".png")))
+            << root << " has no preview picture (scripts/contact-sheet build --previews-only " << root << ")";
         const std::string button = std::string(e.selector) + "Effect";
         Log::clear();
-        EXPECT_TRUE(pressEffectButton(button)) << button << " is in no category panel";
+        EXPECT_TRUE(pressEffectButton(button))
+            << button << " is in no category panel (scripts/wire-effect-roots)";
         EXPECT_EQ(listedOn(m), std::vector<std::string>{root}) << button;
     }
-    EXPECT_EQ(listed.size(), files.size()) << "the list holds the built roots and nothing else";
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ CLI::Validator effectName() {
             }
             std::string list;
             for (const Effectmanager::Entry& e : Effectmanager::kCatalogue)
-                list += (list.empty() ? "" : ", ") + std::string(e.selector) + " (" + std::string(e.root) + ")";
+                list +=
+                    (list.empty() ? "" : ", ") + std::string(e.selector) + " (" + std::string(e.root) + ")";
             return "no effect or effect root named " + name + "; the effects, by selector (root): " + list;
         },
         "EFFECT");

@@ -31,7 +31,7 @@ struct EffectOffer {
     };
     std::vector<Category> categories;
     std::vector<const Effectmanager::Entry*> unoffered;  // built, but no panel's button selects it
-    std::vector<const Effectmanager::Entry*> unbuilt;    // no root in the scene yet
+    std::vector<const Effectmanager::Entry*> unbuilt;    // no root in the scene
     std::vector<std::pair<const EffectManager::Filter*, std::string>> filters;  // with the chip's label
 };
 // Reads it from the loaded main scene (the editor need not be shown).

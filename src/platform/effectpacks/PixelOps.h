@@ -64,8 +64,9 @@ inline uint32_t bilinear(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_
     return (rb & m) | ((ag & m) << 8);
 }
 
-// Bilinear sample at fixed-point (fx, fy), clamped to the picture's edges.
-inline uint32_t sample(const uint32_t* src, int width, int height, int fx, int fy) {
+// Bilinear sample at fixed-point (fx, fy), clamped to the picture's edges. Forced inline: left to
+// itself the compiler calls it through the library's symbol table, once a pixel.
+[[gnu::always_inline]] inline uint32_t sample(const uint32_t* src, int width, int height, int fx, int fy) {
     int x0 = fx >> 8, y0 = fy >> 8;
     if (unsigned(x0) < unsigned(width - 1) && unsigned(y0) < unsigned(height - 1)) {
         const uint32_t* p = src + size_t(y0) * width + x0;
