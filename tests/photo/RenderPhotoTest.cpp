@@ -88,7 +88,8 @@ TEST_F(RenderPhoto, UnreadablePhotoExitsThreeWithTheReasonBeforeAnythingStarts) 
     };
     for (const Case& c : cases) {
         const fs::path storage = dir / "storage";
-        const RenderRun r = render("'" + song + "' --size 360 --storage '" + storage.string() +
+        // The music player effect (the editor's start-up one is drawn at random) leaves the photo clear.
+        const RenderRun r = render("'" + song + "' --size 360 --effect Music --storage '" + storage.string() +
                                        "' --photo '" + c.photo.string() + "' --caption hello",
                                    dir);
         EXPECT_EQ(r.status, 3) << c.photo;
@@ -128,7 +129,7 @@ TEST_F(RenderPhoto, TheVideoShowsTheBigPhotoAndTheCaption) {
     const fs::path photo = dir / "square.jpg";
     makePicture(photo, "testsrc2=size=4096x4096");
 
-    const std::string common = "'" + song + "' --size 360 --photo '" + photo.string() + "'";
+    const std::string common = "'" + song + "' --size 360 --effect Music --photo '" + photo.string() + "'";
     const RenderRun captioned =
         render(common + " --caption 'जय श्री राम 🎉' --storage '" + (dir / "a").string() + "'", dir);
     ASSERT_EQ(captioned.status, 0) << captioned.err;
@@ -163,7 +164,7 @@ TEST_F(RenderPhoto, APhotoAtTheSixtyFourMegapixelLimitIsShownWhole) {
                 "color=0x208040:size=4096x2048[d];color=gray:size=8192x4096[e];"
                 "[a][b]hstack[top];[c][d]hstack[middle];[top][middle][e]vstack=3'");
     const RenderRun r = render(
-        "'" + song + "' --size 360 --photo '" + photo.string() + "' --storage '" + (dir / "s").string() + "'",
+        "'" + song + "' --size 360 --effect Music --photo '" + photo.string() + "' --storage '" + (dir / "s").string() + "'",
         dir);
     ASSERT_EQ(r.status, 0) << r.err;
     // Frame rows 140..230 are red | blue, 230..320 white | green.

@@ -52,7 +52,9 @@ TEST_F(Session, PickCaptionRecordListPlayDelete) {
     const std::string shots = (storage / "shots").string();
 
     // 1. The picker panel, then the pick.
-    run("press PlayButton\nframes 1\npress PhotoButton\nframes 2\nscreenshot " + shots + "/picker.png\n");
+    // The music player effect (the editor's start-up one is drawn at random) leaves the photo clear.
+    run("press PlayButton\nframes 1\ncall Effectmanager.Music\npress PhotoButton\nframes 2\nscreenshot " + shots +
+        "/picker.png\n");
     {
         auto s = shot("picker.png");
         // The one cell (top of the grid) shows the photo's green.
