@@ -75,6 +75,8 @@ TEST(BeatsCommand, SaysWhatIsWrong) {
     for (const Case& c :
          {Case{"beats " + kDemo + " --kind cowbell", 2, "--kind must be"},
           Case{"beats /no/such/song.wav", 3, "no such file"},
+          Case{"beats /dev/zero", 3, "cannot read song: a device, not a file: /dev/zero"},
+          Case{"beats " + std::string(QELT_ASSETS_DIR), 3, "cannot read song: a folder, not a file"},
           Case{"beats " + std::string(QELT_ASSETS_DIR) + "/scenes/splash.json", 3, "cannot read song"}}) {
         Result r = qelt(c.args);
         EXPECT_EQ(r.status, c.status) << c.args;

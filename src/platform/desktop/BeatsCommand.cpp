@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -31,11 +30,7 @@ int printBeats(const BeatsOptions& o) {
             return kExitUsage;
         }
     }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(o.song, ec)) {
-        std::cerr << "qelt beats: cannot read song: no such file: " << o.song << "\n";
-        return kExitSongUnreadable;
-    }
+    // The decoder says what a path that is not a file is (a folder, a fifo, a device, ...).
     AudioDecoder decoder(o.song);
     if (!decoder.open()) {
         std::cerr << "qelt beats: cannot read song: " << decoder.error() << ": " << o.song << "\n";
