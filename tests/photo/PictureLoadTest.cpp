@@ -106,6 +106,22 @@ TEST(PictureLoad, UnreadableFilesGiveNoTextureAndSayWhy) {
     }
 }
 
+// A JPEG cut short still loads what it has; libjpeg's warning lands in the log, not on the terminal.
+TEST(PictureLoad, ATruncatedJpegLoadsAndItsWarningGoesToTheLog) {
+    fs::path whole = scratch("whole.jpg"), cut = scratch("cut.jpg");
+    makePicture(whole, "testsrc=size=320x240");
+    fs::copy_file(whole, cut, fs::copy_options::overwrite_existing);
+    fs::resize_file(cut, fs::file_size(whole) / 2);
+    Log::clear();
+    auto t = GalleryPicker::LoadImageAtPath(cut.string());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->width(), 320);
+    bool logged = false;
+    for (auto& line : Log::lines())
+        logged |= line.level == LogLevel::Debug && line.text == "libjpeg: Premature end of JPEG file";
+    EXPECT_TRUE(logged);
+}
+
 TEST(PictureLoad, ReloadingBytesRebuildsTheMipmaps) {
     fs::path a = scratch("a.png"), b = scratch("b.png");
     makePicture(a, "color=red:size=64x64");

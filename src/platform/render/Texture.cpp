@@ -91,6 +91,13 @@ void jpegErrorExit(j_common_ptr cinfo) {
     std::longjmp(err->jump, 1);
 }
 
+// libjpeg's warnings ("Premature end of JPEG file") go to the engine log, not straight to stderr.
+void jpegOutputMessage(j_common_ptr cinfo) {
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    Log::write(LogLevel::Debug, std::string("libjpeg: ") + text);
+}
+
 // Kept free of objects with destructors between setjmp and longjmp; `out` belongs to the caller.
 bool decodeJpegRows(std::span<const uint8_t> bytes, int& w, int& h, std::vector<uint8_t>& out,
                     bool& overLimit, char* message) {
@@ -98,6 +105,7 @@ bool decodeJpegRows(std::span<const uint8_t> bytes, int& w, int& h, std::vector<
     JpegError err;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegErrorExit;
+    err.mgr.output_message = jpegOutputMessage;
     err.message[0] = 0;
     if (setjmp(err.jump)) {
         std::strncpy(message, err.message, JMSG_LENGTH_MAX);
