@@ -1,7 +1,9 @@
 // The window's longest frame around the end of a recording: the app runs in an SDL window (the
 // offscreen driver when there is no display), records a 3-second song at 720 x 1280 on the
 // real-time clock, and the frame times from one second before the song-end stop to one second
-// after it are reported, with the median frame while recording for comparison.
+// after it are reported, with the median frame while recording for comparison. Then the saved-video
+// list is shown for 5 seconds and left with its back button, and the longest frame of the second
+// after the home panel comes back is reported too.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -80,9 +82,25 @@ int main() {
         frames.push_back({since(t0), std::chrono::duration<double, std::milli>(t1 - t0).count()});
         if (live && !rc.recordingLive()) stoppedAt = since(t0);
     }
-    std::filesystem::remove_all(storage);
     if (stoppedAt < 0 || rc.completedRecordings == before)
         return std::fprintf(stderr, "the recording did not end\n"), 1;
+
+    // The longest frame while the window runs for `seconds`.
+    auto longestFor = [&](double seconds) {
+        double worst = 0;
+        for (const auto end = Clock::now() + std::chrono::duration<double>(seconds); Clock::now() < end;) {
+            const auto t0 = Clock::now();
+            host.frame();
+            worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+        return worst;
+    };
+    longestFor(1);
+    if (!pressButton("VideosButton")) return std::fprintf(stderr, "the home panel has no videos button\n"), 1;
+    longestFor(5);
+    if (!pressButton("BackButton")) return std::fprintf(stderr, "the video list has no back button\n"), 1;
+    const double homeAgain = longestFor(1);
+    std::filesystem::remove_all(storage);
 
     std::vector<double> recording;
     double longest = 0, stopFrame = 0;
@@ -97,5 +115,6 @@ int main() {
                 recording.empty() ? 0 : recording[recording.size() / 2]);
     std::printf("the stop's frame: %.1f ms\n", stopFrame);
     std::printf("longest frame within 1 s of the stop: %.1f ms\n", longest);
+    std::printf("longest frame within 1 s of returning home after 5 s away: %.1f ms\n", homeAgain);
     return 0;
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "platform/engine/Log.h"
 #include "platform/render/Rasterizer.h"
@@ -12,9 +14,9 @@ using namespace qelt;
 
 namespace {
 
-std::string writeSvg() {
+std::string writeSvg(const std::string& name = "half.svg") {
     std::filesystem::create_directories(QELT_TEST_TMP);
-    std::string path = std::string(QELT_TEST_TMP) + "/half.svg";
+    std::string path = std::string(QELT_TEST_TMP) + "/" + name;
     std::ofstream(path)
         << R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="20" viewBox="0 0 20 20">)"
            R"(<rect x="0" y="0" width="10" height="20" fill="#ffffff"/></svg>)";
@@ -30,6 +32,11 @@ int edgeWidth(const RenderTarget& t, int y) {
         if (firstBelow10 < 0 && v < 25) firstBelow10 = x;
     }
     return firstBelow10 - firstBelow90;
+}
+
+// Bytes of one raster of `side` x `side` pixels.
+size_t rasterBytes(int side) {
+    return size_t(side) * size_t(side) * 4;
 }
 
 }  // namespace
@@ -80,4 +87,71 @@ TEST(Svg, ArtThatIsNotAFileIsNamed) {
         EXPECT_FALSE(Sprite::fromSvg(path)) << path;
         EXPECT_TRUE(Log::contains(said + path)) << path;
     }
+}
+
+// Art of a screen the user left stays while the budget allows, however long they were away.
+TEST(SvgBudget, ArtNotDrawnForLongIsKeptWithinBudget) {
+    const std::string path = writeSvg("kept.svg");
+    SvgCache cache;
+    cache.setBudget(3 * rasterBytes(100));
+    auto home = cache.raster(path, 100, 100);
+    cache.endFrame();
+    for (int frame = 0; frame < 2000; ++frame) {
+        cache.raster(path, 120, 120);  // another screen's art, drawn every frame
+        cache.endFrame();
+    }
+    EXPECT_EQ(cache.raster(path, 100, 100), home);
+    EXPECT_EQ(cache.rasterCount(), 2u);
+}
+
+// Beyond the budget the least recently drawn art goes first, and only as much as needed.
+TEST(SvgBudget, LeastRecentlyDrawnIsDroppedBeyondBudget) {
+    const std::string path = writeSvg("lru.svg");
+    SvgCache cache;
+    cache.setBudget(3 * rasterBytes(100));
+    auto draw = [&](int height) {
+        std::weak_ptr<Texture> t = cache.raster(path, 100, height);
+        for (uint64_t i = 0; i <= SvgCache::kInUseFrames; ++i) cache.endFrame();
+        return t;
+    };
+    auto a = draw(100), b = draw(99), c = draw(98);
+    draw(100);  // a drawn again: b is now the least recent
+    auto d = draw(97);
+    EXPECT_TRUE(b.expired());
+    for (auto* kept : {&a, &c, &d}) EXPECT_FALSE(kept->expired());
+    EXPECT_EQ(cache.rasterCount(), 3u);
+    EXPECT_LE(cache.rasterBytes(), 3 * rasterBytes(100));
+}
+
+// Art drawn in the last frames is kept over budget, so a frame needing more than the budget does not
+// render it again each frame.
+TEST(SvgBudget, ArtInUseIsKeptOverBudget) {
+    const std::string path = writeSvg("inuse.svg");
+    SvgCache cache;
+    cache.setBudget(0);
+    auto first = cache.raster(path, 100, 100);
+    for (int frame = 0; frame < 50; ++frame) {
+        EXPECT_EQ(cache.raster(path, 100, 100), first);
+        cache.endFrame();
+    }
+}
+
+// A long session drawing art at ever new sizes (a window being resized) stays within the budget plus the
+// art still in use.
+TEST(SvgBudget, ManySizesStayBounded) {
+    const std::string path = writeSvg("sizes.svg");
+    SvgCache cache;
+    const size_t budget = 20 * rasterBytes(64);
+    cache.setBudget(budget);
+    auto screen = cache.raster(path, 64, 64);
+    size_t most = 0;
+    for (int frame = 0; frame < 1500; ++frame) {
+        cache.raster(path, 64, 64);
+        cache.raster(path, 40 + frame % 750, 40 + frame / 750);
+        cache.endFrame();
+        most = std::max(most, cache.rasterBytes());
+    }
+    const size_t largest = size_t(789) * 41 * 4;
+    EXPECT_LE(most, budget + (SvgCache::kInUseFrames + 1) * largest);
+    EXPECT_EQ(cache.raster(path, 64, 64), screen);  // drawn every frame, never dropped
 }

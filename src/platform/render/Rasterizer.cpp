@@ -210,7 +210,7 @@ void Rasterizer::Impl::drawBand(int index) {
 
 void Rasterizer::Impl::endFrame() {
     for (ItemDrawer* d : drawers) d->endFrame(frame.frame, cacheFrames);
-    SvgCache::shared().endFrame(cacheFrames);
+    SvgCache::shared().endFrame();
 }
 
 void Rasterizer::Impl::frameRender(const DisplayList& l, RenderTarget& target) {

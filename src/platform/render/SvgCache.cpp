@@ -31,16 +31,35 @@ std::shared_ptr<Texture> SvgCache::raster(const std::string& path, int width, in
     key_ += 'x';
     key_ += std::to_string(height);
     auto it = rasters_.find(key_);
-    if (it == rasters_.end()) it = rasters_.emplace(key_, Raster{img->render(width, height), 0}).first;
+    if (it == rasters_.end()) {
+        auto texture = img->render(width, height);
+        const size_t bytes = size_t(texture->stride()) * size_t(texture->height());
+        it = rasters_.emplace(key_, Raster{std::move(texture), bytes, 0}).first;
+        bytes_ += bytes;
+    }
     it->second.lastUsed = frame_;
     return it->second.texture;
 }
 
-void SvgCache::endFrame(int keepFrames) {
+void SvgCache::endFrame() {
     std::lock_guard lock(mutex_);
     ++frame_;
-    std::erase_if(rasters_,
-                  [&](const auto& kv) { return frame_ - kv.second.lastUsed > uint64_t(keepFrames); });
+    // Over budget only after new art was rendered, so the scan costs nothing in a steady frame.
+    while (bytes_ > budget_) {
+        auto oldest = rasters_.end();
+        for (auto it = rasters_.begin(); it != rasters_.end(); ++it)
+            if (frame_ - it->second.lastUsed > kInUseFrames &&
+                (oldest == rasters_.end() || it->second.lastUsed < oldest->second.lastUsed))
+                oldest = it;
+        if (oldest == rasters_.end()) break;
+        bytes_ -= oldest->second.bytes;
+        rasters_.erase(oldest);
+    }
+}
+
+void SvgCache::setBudget(size_t bytes) {
+    std::lock_guard lock(mutex_);
+    budget_ = bytes;
 }
 
 size_t SvgCache::rasterCount() const {
@@ -48,10 +67,16 @@ size_t SvgCache::rasterCount() const {
     return rasters_.size();
 }
 
+size_t SvgCache::rasterBytes() const {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+}
+
 void SvgCache::clear() {
     std::lock_guard lock(mutex_);
     images_.clear();
     rasters_.clear();
+    bytes_ = 0;
 }
 
 }  // namespace qelt

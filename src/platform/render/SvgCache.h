@@ -1,6 +1,10 @@
 #pragma once
 // Rasters of SVG files per (file, pixel size), so art is drawn crisp at the size it is shown and
 // rendered once while that size holds. Thread-safe.
+//
+// Rasters are kept by a memory budget, not by age: coming back to a screen left a while ago finds its art
+// still there, while a long session with many sizes (a resized window, zooming art) stays bounded.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -13,6 +17,13 @@ namespace qelt {
 
 class SvgCache {
   public:
+    // A few full screens of art at the window's size.
+    static constexpr size_t kDefaultBudgetBytes = size_t(96) << 20;
+    // Art drawn within this many endFrame() calls is kept even over the budget: a frame is several
+    // renders (cameras, the screen, a recording), and a frame that needs more than the budget must not
+    // rasterize its art again every frame.
+    static constexpr uint64_t kInUseFrames = 8;
+
     // The engine's shared cache.
     static SvgCache& shared();
 
@@ -20,15 +31,19 @@ class SvgCache {
     std::shared_ptr<SvgImage> image(const std::string& path);
     // The file rasterized at width x height pixels (each at least 1, at most 8192).
     std::shared_ptr<Texture> raster(const std::string& path, int width, int height);
-    // Drop rasters not asked for during the last `frames` calls of endFrame().
-    void endFrame(int keepFrames = 120);
-    // Number of rasters held.
+    // After each render: while the rasters take more than the budget, the least recently drawn that are
+    // not in use are dropped.
+    void endFrame();
+    void setBudget(size_t bytes);
+    // Number of rasters held, and their pixel memory.
     size_t rasterCount() const;
+    size_t rasterBytes() const;
     void clear();
 
   private:
     struct Raster {
         std::shared_ptr<Texture> texture;
+        size_t bytes = 0;
         uint64_t lastUsed = 0;
     };
     mutable std::mutex mutex_;
@@ -36,6 +51,8 @@ class SvgCache {
     std::unordered_map<std::string, Raster> rasters_;
     std::string key_;
     uint64_t frame_ = 0;
+    size_t bytes_ = 0;
+    size_t budget_ = kDefaultBudgetBytes;
 };
 
 }  // namespace qelt
