@@ -1,9 +1,9 @@
 // The window's longest frame around the end of a recording: the app runs in an SDL window (the
 // offscreen driver when there is no display), records a 3-second song at 720 x 1280 on the
 // real-time clock, and the frame times from one second before the song-end stop to one second
-// after it are reported, with the median frame while recording for comparison. Then the saved-video
-// list is shown for 5 seconds and left with its back button, and the longest frame of the second
-// after the home panel comes back is reported too.
+// after it are reported (and those of the second after it alone, when the home panel is back), with the
+// median frame while recording for comparison. Then the saved-video list is shown for 5 seconds and left with
+// its back button, and the longest frame of the second after the home panel comes back is reported too.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -103,10 +103,11 @@ int main() {
     std::filesystem::remove_all(storage);
 
     std::vector<double> recording;
-    double longest = 0, stopFrame = 0;
+    double longest = 0, longestAfter = 0, stopFrame = 0;
     for (const Frame& f : frames) {
         if (f.at < stoppedAt - 0.05) recording.push_back(f.ms);
         if (f.at >= stoppedAt - 1 && f.at <= stoppedAt + 1) longest = std::max(longest, f.ms);
+        if (f.at >= stoppedAt && f.at <= stoppedAt + 1) longestAfter = std::max(longestAfter, f.ms);
         if (f.at == stoppedAt) stopFrame = f.ms;
     }
     std::sort(recording.begin(), recording.end());
@@ -115,6 +116,7 @@ int main() {
                 recording.empty() ? 0 : recording[recording.size() / 2]);
     std::printf("the stop's frame: %.1f ms\n", stopFrame);
     std::printf("longest frame within 1 s of the stop: %.1f ms\n", longest);
+    std::printf("longest frame in the 1 s after the stop (the home panel back): %.1f ms\n", longestAfter);
     std::printf("longest frame within 1 s of returning home after 5 s away: %.1f ms\n", homeAgain);
     return 0;
 }
