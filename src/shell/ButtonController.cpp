@@ -1,14 +1,11 @@
 #include "shell/ButtonController.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "music/Music_panel.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/MediaRequest.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/ClassRegistry.h"
-#include "platform/engine/FileKind.h"
+#include "platform/engine/FileBytes.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Screen.h"
 #include "platform/ui/Image.h"
@@ -135,13 +132,9 @@ void ButtonController::Effectback() {
 
 void ButtonController::Gellary(const std::string& value) {
     thisTexture = Texture::create(100, 100);
-    // A folder throws from the stream; a fifo or a device would block or never end.
-    if (std::string kind = notARegularFile(value); !kind.empty())
-        throw std::runtime_error("cannot read picture: " + kind + ": " + value);
-    std::ifstream in(value, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read picture: the file cannot be opened: " + value);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("cannot read picture: reading failed: " + value);
+    std::vector<uint8_t> bytes;
+    if (std::string why; !readAllBytes(value, bytes, why))
+        throw std::runtime_error("cannot read picture: " + why + ": " + value);
     thisTexture->loadImage(bytes);
     const Rect whole{0, 0, float(thisTexture->width()), float(thisTexture->height())};
     myImage->sprite = Sprite::create(thisTexture, whole);

@@ -1,8 +1,6 @@
 #include "shell/Uimanager.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "ads/AdManagerInt.h"
 #include "music/Music_panel.h"
@@ -13,6 +11,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/ClassRegistry.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/FileBytes.h"
 #include "platform/engine/Log.h"
 #include "platform/gallery/GalleryPicker.h"
 #include "platform/media/FullScreenMovie.h"
@@ -134,8 +133,9 @@ void Uimanager::OnImagePicked(const std::optional<std::string>& path) {
         Log::info("Couldn't load texture from " + *path);
         return;
     }
-    std::ifstream in(*path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    if (std::string why; !readAllBytes(*path, bytes, why))
+        throw std::runtime_error("cannot read picture: " + why + ": " + *path);
     texture->loadImage(bytes);
     const Rect whole{0, 0, float(texture->width()), float(texture->height())};
     MainImage->sprite = Sprite::create(texture, whole, {0.5f, 0.5f}, 100);

@@ -134,6 +134,17 @@ TEST(PictureLoad, ReloadingBytesRebuildsTheMipmaps) {
     EXPECT_TRUE(t->readable) << "a byte load makes the texture readable, as a fresh one";
     t->setPixels32(t->getPixels32());
     EXPECT_FALSE(t->mipmapsCurrent()) << "a pixel write leaves the chain stale until it is rebuilt";
+
+    // The same bytes again after a pixel write: decoded afresh, the write is gone.
+    t->fill({0, 255, 0, 255});
+    ASSERT_TRUE(t->loadFile(b.string()));
+    EXPECT_TRUE(bluish(t->getPixel(3, 3)));
+    EXPECT_TRUE(t->mipmapsCurrent());
+    // And once more untouched (the gallery pick's second load): still the picture, still mipmapped.
+    ASSERT_TRUE(t->loadFile(b.string()));
+    EXPECT_TRUE(bluish(t->getPixel(3, 3)));
+    EXPECT_EQ(t->width(), 128);
+    EXPECT_TRUE(t->mipmapsCurrent());
 }
 
 }  // namespace

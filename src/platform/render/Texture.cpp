@@ -8,11 +8,11 @@
 #include <atomic>
 #include <csetjmp>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <functional>
 #include <stdexcept>
+#include <string_view>
 
-#include "platform/engine/FileKind.h"
+#include "platform/engine/FileBytes.h"
 #include "platform/engine/Log.h"
 #include "platform/render/TextureNative.h"
 
@@ -324,6 +324,12 @@ int64_t Texture::pixelLimit() {
 }
 
 bool Texture::loadImage(std::span<const uint8_t> bytes) {
+    const size_t hash =
+        std::hash<std::string_view>{}({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    if (decodedVersion_ == version_ && decodedSize_ == bytes.size() && decodedHash_ == hash) {
+        readable = true;
+        return true;
+    }
     static constexpr uint8_t kPng[] = {0x89, 'P', 'N', 'G'};
     int w = 0, h = 0;
     std::vector<uint32_t> pixels;
@@ -338,21 +344,18 @@ bool Texture::loadImage(std::span<const uint8_t> bytes) {
     if (!ok) return false;
     adopt(w, h, std::move(pixels));
     readable = true;
+    decodedSize_ = bytes.size();
+    decodedHash_ = hash;
+    decodedVersion_ = version_;
     return true;
 }
 
 bool Texture::loadFile(const std::string& path) {
-    // Reading a folder throws from the stream, and a fifo or a device would block or never end.
-    if (std::string kind = notARegularFile(path); !kind.empty()) {
-        Log::error("cannot load picture: " + kind + ": " + path);
+    std::vector<uint8_t> bytes;
+    if (std::string why; !readAllBytes(path, bytes, why)) {
+        Log::error("cannot load picture: " + why + ": " + path);
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Log::error("cannot load picture: cannot read file: " + path);
-        return false;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!loadImage(bytes)) {
         Log::error("cannot load picture: " + path);
         return false;

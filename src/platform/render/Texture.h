@@ -41,7 +41,8 @@ class Texture {
 
     // Decode PNG or JPEG bytes, replacing size and pixels; a JPEG's EXIF orientation is applied, so a
     // camera's portrait photo stands upright. Makes the texture readable. On failure logs why and
-    // leaves the texture as it was.
+    // leaves the texture as it was. The very bytes of the last decode, with the pixels untouched since,
+    // are not decoded again: the result would be the same (a gallery pick loads its file twice).
     bool loadImage(std::span<const uint8_t> bytes);
     // Read a file and loadImage it.
     bool loadFile(const std::string& path);
@@ -108,6 +109,10 @@ class Texture {
     uint64_t mipsVersion_ = 0;
     mutable uint64_t whiteVersion_ = 0;
     mutable bool white_ = false;
+    // What the pixels were last decoded from (byte count and hash) and the version that decode made.
+    size_t decodedSize_ = 0;
+    size_t decodedHash_ = 0;
+    uint64_t decodedVersion_ = 0;
     std::unique_ptr<Native> native_;
 };
 
