@@ -19,6 +19,8 @@ class ColorChangeFilter : public PictureEffect {
     void filterRows(const FilterPass& pass, int y0, int y1) const override;
 
   private:
+    // filterRows' work, built for each kind of CPU (QELT_PIXEL_KERNEL).
+    void rows(const FilterPass& pass, int y0, int y1) const;
     // Hue-turn-and-saturate matrices (x 256) for 256 angles.
     std::array<std::array<int, 9>, 256> turns_{};
     uint32_t phase_ = 0;  // 16.16 turn index at the top-left pixel

@@ -1,5 +1,7 @@
 #include "platform/effectpacks/FlipEffect.h"
 
+#include "platform/effectpacks/PixelOps.h"
+
 #include <algorithm>
 
 #include "platform/engine/ClassRegistry.h"
@@ -12,6 +14,10 @@ QELT_COMPONENT(FlipEffect, t) {
 }
 
 void FlipEffect::filterRows(const FilterPass& pass, int y0, int y1) const {
+    rows(pass, y0, y1);
+}
+
+QELT_PIXEL_KERNEL void FlipEffect::rows(const FilterPass& pass, int y0, int y1) const {
     const int w = pass.width;
     for (int y = y0; y < y1; ++y) {
         const uint32_t* src = pass.src + size_t(vertical ? pass.height - 1 - y : y) * w;

@@ -12,6 +12,10 @@ class FlipEffect : public Component, public PixelFilter {
     bool vertical = false;
 
     void filterRows(const FilterPass& pass, int y0, int y1) const override;
+
+  private:
+    // filterRows' work, built for each kind of CPU (QELT_PIXEL_KERNEL).
+    void rows(const FilterPass& pass, int y0, int y1) const;
 };
 
 }  // namespace qelt

@@ -40,19 +40,23 @@ void GhostFilter::beginPass(int width, int height) {
 }
 
 void GhostFilter::filterRows(const FilterPass& pass, int y0, int y1) const {
+    rows(pass, y0, y1);
+}
+
+QELT_PIXEL_KERNEL void GhostFilter::rows(const FilterPass& pass, int y0, int y1) const {
     const int w = pass.width, h = pass.height;
+    // Where both echoes fall inside the row, their pixels are read straight along it.
+    const int inFrom = std::min(w, std::max({0, -dx1_, -dx2_})),
+              inTo = std::max(inFrom, std::min({w, w - dx1_, w - dx2_}));
     for (int y = y0; y < y1; ++y) {
         const uint32_t* row = pass.src + size_t(y) * w;
         const uint32_t* row1 = pass.src + size_t(pixel::clampInt(y + dy1_, 0, h - 1)) * w;
         const uint32_t* row2 = pass.src + size_t(pixel::clampInt(y + dy2_, 0, h - 1)) * w;
         uint32_t* dst = pass.dst + size_t(y) * w;
         const uint32_t rowShade = rowShade_[y];
-        for (int x = 0; x < w; ++x) {
-            uint32_t p = row[x];
-            uint32_t e1 = row1[pixel::clampInt(x + dx1_, 0, w - 1)],
-                     e2 = row2[pixel::clampInt(x + dx2_, 0, w - 1)];
+        auto ghost = [&](int x, uint32_t e1, uint32_t e2) __attribute__((always_inline)) {
             // The weights add up to 256, so no channel of the sum carries into the next.
-            uint32_t c = pixel::scale(p, w0_) + pixel::scale(e1, w1_) + pixel::scale(e2, w2_);
+            uint32_t c = pixel::scale(row[x], w0_) + pixel::scale(e1, w1_) + pixel::scale(e2, w2_);
             uint32_t a = pixel::alpha(c), l = pixel::luma(c);
             // Washed out towards a cold pale grey, the blacks lifted.
             uint32_t shade = (rowShade * colShade_[x]) >> 8;
@@ -62,7 +66,15 @@ void GhostFilter::filterRows(const FilterPass& pass, int y0, int y1) const {
             r = std::min(a, (r * shade) >> 8), g = std::min(a, (g * shade) >> 8),
             b = std::min(a, (b * shade) >> 8);
             dst[x] = pixel::pack(a, r, g, b);
-        }
+        };
+        auto clamped = [&](int x) __attribute__((always_inline)) {
+            ghost(x, row1[pixel::clampInt(x + dx1_, 0, w - 1)], row2[pixel::clampInt(x + dx2_, 0, w - 1)]);
+        };
+        for (int x = 0; x < inFrom; ++x) clamped(x);
+        const uint32_t* e1 = row1 + (inFrom + dx1_);
+        const uint32_t* e2 = row2 + (inFrom + dx2_);
+        for (int i = 0; i < inTo - inFrom; ++i) ghost(inFrom + i, e1[i], e2[i]);
+        for (int x = inTo; x < w; ++x) clamped(x);
     }
 }
 

@@ -18,6 +18,8 @@ class GhostFilter : public PictureEffect {
     void filterRows(const FilterPass& pass, int y0, int y1) const override;
 
   private:
+    // filterRows' work, built for each kind of CPU (QELT_PIXEL_KERNEL).
+    void rows(const FilterPass& pass, int y0, int y1) const;
     int dx1_ = 0, dy1_ = 0, dx2_ = 0, dy2_ = 0;
     uint32_t w0_ = 256, w1_ = 0, w2_ = 0;        // weights x 256 of the picture and its two copies
     std::vector<uint16_t> rowShade_, colShade_;  // vignette x 256 (with the flicker folded into rows)

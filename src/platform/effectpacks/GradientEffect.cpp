@@ -1,5 +1,6 @@
 #include "platform/effectpacks/GradientEffect.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/effectpacks/PixelOps.h"
@@ -44,24 +45,35 @@ void GradientEffect::beginPass(int width, int height) {
 namespace {
 
 // Overlay of a straight colour channel g on a premultiplied channel s of alpha a.
-inline uint32_t overlay(uint32_t s, uint32_t g, uint32_t a) {
+[[gnu::always_inline]] inline uint32_t overlay(uint32_t s, uint32_t g, uint32_t a) {
     return 2 * s < a ? (2 * s * g + 127) / 255 : a - (2 * (a - s) * (255 - g) + 127) / 255;
 }
 
 }  // namespace
 
 void GradientEffect::filterRows(const FilterPass& pass, int y0, int y1) const {
+    rows(pass, y0, y1);
+}
+
+QELT_PIXEL_KERNEL void GradientEffect::rows(const FilterPass& pass, int y0, int y1) const {
     const int w = pass.width;
+    // The ramp's colours of a stretch of the row first, so the blend below runs straight along it.
+    constexpr int kStretch = 256;
+    uint32_t ramp[kStretch];
     for (int y = y0; y < y1; ++y) {
         const uint32_t* src = pass.src + size_t(y) * w;
         uint32_t* dst = pass.dst + size_t(y) * w;
         uint32_t idx = origin_ + uint32_t(stepY_ * y);
-        for (int x = 0; x < w; ++x, idx += uint32_t(stepX_)) {
-            uint32_t p = src[x], g = ramp_[(idx >> 16) & 255], a = pixel::alpha(p);
-            uint32_t o = pixel::pack(a, overlay(pixel::red(p), pixel::red(g), a),
-                                     overlay(pixel::green(p), pixel::green(g), a),
-                                     overlay(pixel::blue(p), pixel::blue(g), a));
-            dst[x] = pixel::mix(p, o, mix_);
+        for (int from = 0; from < w; from += kStretch) {
+            const int n = std::min(kStretch, w - from);
+            for (int i = 0; i < n; ++i, idx += uint32_t(stepX_)) ramp[i] = ramp_[(idx >> 16) & 255];
+            for (int i = 0; i < n; ++i) {
+                uint32_t p = src[from + i], g = ramp[i], a = pixel::alpha(p);
+                uint32_t o = pixel::pack(a, overlay(pixel::red(p), pixel::red(g), a),
+                                         overlay(pixel::green(p), pixel::green(g), a),
+                                         overlay(pixel::blue(p), pixel::blue(g), a));
+                dst[from + i] = pixel::mix(p, o, mix_);
+            }
         }
     }
 }

@@ -25,6 +25,8 @@ class GradientEffect : public PictureEffect {
     void filterRows(const FilterPass& pass, int y0, int y1) const override;
 
   private:
+    // filterRows' work, built for each kind of CPU (QELT_PIXEL_KERNEL).
+    void rows(const FilterPass& pass, int y0, int y1) const;
     std::array<uint32_t, 256> ramp_{};  // straight colours, the loop c1 -> c2 -> c3 -> c1
     uint32_t origin_ = 0;               // 16.16 ramp index at the top-left pixel
     int32_t stepX_ = 0, stepY_ = 0;

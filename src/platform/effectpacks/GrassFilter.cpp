@@ -76,6 +76,10 @@ void GrassFilter::beginPass(int width, int h) {
 }
 
 void GrassFilter::filterRows(const FilterPass& pass, int y0, int y1) const {
+    rows(pass, y0, y1);
+}
+
+QELT_PIXEL_KERNEL void GrassFilter::rows(const FilterPass& pass, int y0, int y1) const {
     const int w = pass.width, h = pass.height;
     for (int y = y0; y < y1; ++y) {
         const uint32_t* src = pass.src + size_t(y) * w;

@@ -18,6 +18,8 @@ class GrassFilter : public PictureEffect {
     void filterRows(const FilterPass& pass, int y0, int y1) const override;
 
   private:
+    // filterRows' work, built for each kind of CPU (QELT_PIXEL_KERNEL).
+    void rows(const FilterPass& pass, int y0, int y1) const;
     struct Blade {
         float x, height, halfWidth, sway;
         float base[3], tip[3];  // straight colours 0..255

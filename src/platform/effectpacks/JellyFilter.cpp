@@ -45,14 +45,27 @@ void JellyFilter::beginPass(int width, int height) {
     }
 }
 
+namespace {
+
+// One row; the reads and writes are told apart (restrict) so the compiler may gather the reads.
+[[gnu::always_inline]] inline void jellyRow(const uint32_t* __restrict src, uint32_t* __restrict dst,
+                                            const int32_t* __restrict colDy, int w, int h, int32_t sx,
+                                            int32_t step, int32_t sy, int32_t weight) {
+    for (int x = 0; x < w; ++x)
+        dst[x] = pixel::sampleInside(src, w, h, (sx + step * x) >> 8, sy + ((colDy[x] * weight) >> 8));
+}
+
+}  // namespace
+
 void JellyFilter::filterRows(const FilterPass& pass, int y0, int y1) const {
+    rows(pass, y0, y1);
+}
+
+QELT_PIXEL_KERNEL void JellyFilter::rows(const FilterPass& pass, int y0, int y1) const {
     const int w = pass.width, h = pass.height;
-    for (int y = y0; y < y1; ++y) {
-        uint32_t* dst = pass.dst + size_t(y) * w;
-        int32_t sx = rowStart_[y], step = rowStep_[y], sy = rowY_[y], weight = rowWeight_[y];
-        for (int x = 0; x < w; ++x, sx += step)
-            dst[x] = pixel::sample(pass.src, w, h, sx >> 8, sy + ((colDy_[x] * weight) >> 8));
-    }
+    for (int y = y0; y < y1; ++y)
+        jellyRow(pass.src, pass.dst + size_t(y) * w, colDy_.data(), w, h, rowStart_[y], rowStep_[y], rowY_[y],
+                 rowWeight_[y]);
 }
 
 }  // namespace qelt

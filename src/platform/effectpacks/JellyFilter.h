@@ -18,6 +18,8 @@ class JellyFilter : public PictureEffect {
     void filterRows(const FilterPass& pass, int y0, int y1) const override;
 
   private:
+    // filterRows' work, built for each kind of CPU (QELT_PIXEL_KERNEL).
+    void rows(const FilterPass& pass, int y0, int y1) const;
     // Per row: source x = (rowStart + x * rowStep) (16.16), source y (24.8) and ripple weight (x 256).
     std::vector<int32_t> rowStart_, rowStep_, rowY_, rowWeight_;
     std::vector<int32_t> colDy_;  // ripple, 24.8

@@ -141,6 +141,10 @@ void LightningBoltFilter::beginPass(int width, int height) {
 }
 
 void LightningBoltFilter::filterRows(const FilterPass& pass, int y0, int y1) const {
+    rows(pass, y0, y1);
+}
+
+QELT_PIXEL_KERNEL void LightningBoltFilter::rows(const FilterPass& pass, int y0, int y1) const {
     const int w = pass.width;
     const uint8_t* maskData = mask_->data();
     const int maskStride = mask_->stride;

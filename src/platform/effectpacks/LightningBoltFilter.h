@@ -22,6 +22,8 @@ class LightningBoltFilter : public PictureEffect {
     void filterRows(const FilterPass& pass, int y0, int y1) const override;
 
   private:
+    // filterRows' work, built for each kind of CPU (QELT_PIXEL_KERNEL).
+    void rows(const FilterPass& pass, int y0, int y1) const;
     struct Mask;
     std::unique_ptr<Mask> mask_;  // the current strike's bolt, 8-bit coverage with its glow
     uint32_t glow_ = 0;           // bolt brightness now, x 256

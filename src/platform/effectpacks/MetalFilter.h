@@ -20,7 +20,9 @@ class MetalFilter : public PictureEffect {
     void filterRows(const FilterPass& pass, int y0, int y1) const override;
 
   private:
-    std::array<uint8_t, 512> chrome_{};  // by luma + relief + 128
+    // filterRows' work, built for each kind of CPU (QELT_PIXEL_KERNEL).
+    void rows(const FilterPass& pass, int y0, int y1) const;
+    std::array<int32_t, 512> chrome_{};  // by luma + relief + 128 (0..255; wide, for vector lookups)
     std::vector<uint8_t> sweep_;         // shine by x + y
     int32_t relief_ = 0;                 // x 256
     int step_ = 1;                       // emboss offset in pixels

@@ -4,6 +4,14 @@
 #include <algorithm>
 #include <cstdint>
 
+// Each picture effect's row kernel is built for AVX2 and for the plain x86-64 baseline; the loader
+// takes the one the CPU runs. The wide registers are what make these loops vectorize.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QELT_PIXEL_KERNEL [[gnu::target_clones("avx2", "default")]]
+#else
+#define QELT_PIXEL_KERNEL
+#endif
+
 namespace qelt::pixel {
 
 constexpr int kFixed = 256;
@@ -64,22 +72,17 @@ inline uint32_t bilinear(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_
     return (rb & m) | ((ag & m) << 8);
 }
 
-// Bilinear sample at fixed-point (fx, fy), clamped to the picture's edges. Forced inline: left to
-// itself the compiler calls it through the library's symbol table, once a pixel.
-[[gnu::always_inline]] inline uint32_t sample(const uint32_t* src, int width, int height, int fx, int fy) {
-    int x0 = fx >> 8, y0 = fy >> 8;
-    if (unsigned(x0) < unsigned(width - 1) && unsigned(y0) < unsigned(height - 1)) {
-        const uint32_t* p = src + size_t(y0) * width + x0;
-        return bilinear(p[0], p[1], p[width], p[width + 1], uint32_t(fx & 255), uint32_t(fy & 255));
-    }
-    fx = clampInt(fx, 0, (width - 1) * kFixed);
-    fy = clampInt(fy, 0, (height - 1) * kFixed);
-    x0 = std::min(fx >> 8, std::max(0, width - 2)), y0 = std::min(fy >> 8, std::max(0, height - 2));
-    uint32_t tx = uint32_t(fx - x0 * kFixed), ty = uint32_t(fy - y0 * kFixed);
-    int x1 = std::min(x0 + 1, width - 1);
-    const uint32_t* r0 = src + size_t(y0) * width;
-    const uint32_t* r1 = src + size_t(std::min(y0 + 1, height - 1)) * width;
-    return bilinear(r0[x0], r0[x1], r1[x0], r1[x1], tx, ty);
+// Bilinear sample at fixed-point (fx, fy), held inside the picture (at most 1/256 pixel short of its
+// right and bottom edges). Without a branch, so the compiler vectorizes the loops that call it;
+// forced inline, since left to itself it calls it through the library's symbol table.
+[[gnu::always_inline]] inline uint32_t sampleInside(const uint32_t* src, int width, int height, int fx,
+                                                    int fy) {
+    fx = clampInt(fx, 0, (width - 1) * kFixed - 1);
+    fy = clampInt(fy, 0, (height - 1) * kFixed - 1);
+    // One 32-bit index for the four reads, which is what a vector gather takes.
+    const int i = (fy >> 8) * width + (fx >> 8);
+    return bilinear(src[i], src[i + 1], src[i + width], src[i + width + 1], uint32_t(fx & 255),
+                    uint32_t(fy & 255));
 }
 
 }  // namespace qelt::pixel

@@ -35,6 +35,10 @@ void ToneEffect::beginPass(int, int) {
 }
 
 void ToneEffect::filterRows(const FilterPass& pass, int y0, int y1) const {
+    rows(pass, y0, y1);
+}
+
+QELT_PIXEL_KERNEL void ToneEffect::rows(const FilterPass& pass, int y0, int y1) const {
     const int w = pass.width;
     for (int y = y0; y < y1; ++y) {
         const uint32_t* src = pass.src + size_t(y) * w;

@@ -27,6 +27,8 @@ class ToneEffect : public Component, public PixelFilter {
     void filterRows(const FilterPass& pass, int y0, int y1) const override;
 
   private:
+    // filterRows' work, built for each kind of CPU (QELT_PIXEL_KERNEL).
+    void rows(const FilterPass& pass, int y0, int y1) const;
     // Toned colour of an opaque pixel by its luma.
     std::array<uint32_t, 256> toned_{};
     uint32_t level_ = 256;

@@ -52,42 +52,92 @@ void WaterDeluxeFilter::beginPass(int width, int height) {
                      std::cos(phase), std::sin(phase)};
     }
     lightGain_ = clamp01(highlights) * 150;
-}
 
-void WaterDeluxeFilter::filterRows(const FilterPass& pass, int y0, int y1) const {
-    const int w = pass.width, h = pass.height;
-    const float amp = refraction * float(std::min(w, h)) * pixel::kFixed;
+    // The field changes slowly across the picture: taken on a grid here, filled in between by the rows.
+    const float amp = refraction * side * pixel::kFixed;
     const int last = int(rings_.size()) - 1;
-    for (int y = y0; y < y1; ++y) {
-        uint32_t* dst = pass.dst + size_t(y) * w;
-        const uint32_t sky = rowLight_[y];
-        for (int x = 0; x < w; x += 2) {
-            // The rings are many pixels wide: one field value serves a pair of pixels.
+    gridWidth_ = width / kGrid + 2;
+    const int gridHeight = height / kGrid + 2;
+    grid_.resize(size_t(gridWidth_) * size_t(gridHeight));
+    for (int gy = 0; gy < gridHeight; ++gy)
+        for (int gx = 0; gx < gridWidth_; ++gx) {
+            const float px = float(gx * kGrid), py = float(gy * kGrid);
             float ox = 0, oy = 0, light = -1;
             for (const Drop& d : drops_) {
-                float dx = float(x) + 0.5f - d.x, dy = float(y) - d.y;
-                int i = std::min(last, int(int64_t(dx * dx + dy * dy) >> shift_));
-                const Ring& r = rings_[i];
+                const float dx = px - d.x, dy = py - d.y;
+                const int i = std::min(last, int(int64_t(dx * dx + dy * dy) >> shift_));
+                const Ring& r = rings_[size_t(i)];
                 // sin(kr - phase) = sin kr cos phase - cos kr sin phase
-                float wave = r.ds * d.c - r.dc * d.s;
+                const float wave = r.ds * d.c - r.dc * d.s;
                 ox += dx * wave;
                 oy += dy * wave;
                 light = std::max(light, r.lc * d.c + r.ls * d.s);
             }
-            const int fx = x * pixel::kFixed + int(ox * amp), fy = y * pixel::kFixed + int(oy * amp);
             // The crest of the nearest strong ring catches the sun: thin bright arcs round each drop.
-            float crest = std::max(0.0f, light - 0.45f);
-            uint32_t lift = uint32_t(std::min(200.0f, crest * crest * lightGain_ * 6));
-            for (int k = 0; k < 2 && x + k < w; ++k) {
-                uint32_t p = pixel::sample(pass.src, w, h, fx + k * pixel::kFixed, fy);
-                uint32_t a = pixel::alpha(p);
-                uint32_t r = std::min(a, (pixel::red(p) * sky * 170) >> 16);
-                uint32_t g = std::min(a, (pixel::green(p) * sky * 226) >> 16);
-                uint32_t b = std::min(a, (pixel::blue(p) * sky * 240) >> 16);
-                uint32_t deep = (a * 18) >> 8;
-                dst[x + k] =
-                    pixel::addLight(pixel::pack(a, r, g, b), lift * 3 / 4, lift + deep / 2, lift + deep);
+            const float crest = std::max(0.0f, light - 0.45f);
+            grid_[size_t(gy * gridWidth_ + gx)] = {ox * amp, oy * amp,
+                                                   std::min(200.0f, crest * crest * lightGain_ * 6)};
+        }
+}
+
+namespace {
+
+// The stretch's pixels from their places; the reads and writes told apart (restrict) so the
+// compiler may gather the reads.
+[[gnu::always_inline]] inline void sampleStretch(const uint32_t* __restrict src, uint32_t* __restrict dst,
+                                                 int w, int h, const int32_t* __restrict fx,
+                                                 const int32_t* __restrict fy,
+                                                 const int32_t* __restrict lifts, int n, uint32_t sky) {
+    for (int i = 0; i < n; ++i) {
+        uint32_t p = pixel::sampleInside(src, w, h, fx[i], fy[i]);
+        uint32_t a = pixel::alpha(p), lift = uint32_t(lifts[i]);
+        uint32_t r = std::min(a, (pixel::red(p) * sky * 170) >> 16);
+        uint32_t g = std::min(a, (pixel::green(p) * sky * 226) >> 16);
+        uint32_t b = std::min(a, (pixel::blue(p) * sky * 240) >> 16);
+        uint32_t deep = (a * 18) >> 8;
+        dst[i] = pixel::addLight(pixel::pack(a, r, g, b), lift * 3 / 4, lift + deep / 2, lift + deep);
+    }
+}
+
+}  // namespace
+
+void WaterDeluxeFilter::filterRows(const FilterPass& pass, int y0, int y1) const {
+    rows(pass, y0, y1);
+}
+
+QELT_PIXEL_KERNEL void WaterDeluxeFilter::rows(const FilterPass& pass, int y0, int y1) const {
+    const int w = pass.width, h = pass.height;
+    const uint32_t* __restrict src = pass.src;
+    // A stretch of the row at a time: its grid cells between the two grid rows around it, then each
+    // pixel's place and light between its cell's corners.
+    constexpr int kCells = 32, kStretch = kCells * kGrid;
+    float cx[kCells + 1], cy[kCells + 1], cl[kCells + 1];
+    int32_t fx[kStretch], fy[kStretch], lift[kStretch];
+    for (int y = y0; y < y1; ++y) {
+        uint32_t* __restrict dst = pass.dst + size_t(y) * w;
+        const uint32_t sky = rowLight_[y];
+        const int gy = y / kGrid;
+        const float ty = float(y - gy * kGrid) / kGrid;
+        const Cell* above = grid_.data() + size_t(gy * gridWidth_);
+        const Cell* below = above + gridWidth_;
+        for (int from = 0; from < w; from += kStretch) {
+            const int n = std::min(kStretch, w - from), cells = (n + kGrid - 1) / kGrid;
+            const int g0 = from / kGrid;
+            for (int c = 0; c <= cells; ++c) {
+                const Cell& a = above[g0 + c];
+                const Cell& b = below[g0 + c];
+                cx[c] = a.dx + (b.dx - a.dx) * ty;
+                cy[c] = a.dy + (b.dy - a.dy) * ty;
+                cl[c] = a.lift + (b.lift - a.lift) * ty;
             }
+            for (int i = 0; i < n; ++i) {
+                const int c = i / kGrid;
+                const float t = float(i - c * kGrid) * (1.0f / kGrid);
+                fx[i] = (from + i) * pixel::kFixed + int(cx[c] + (cx[c + 1] - cx[c]) * t);
+                fy[i] = y * pixel::kFixed + int(cy[c] + (cy[c + 1] - cy[c]) * t);
+                lift[i] = int(cl[c] + (cl[c + 1] - cl[c]) * t);
+            }
+            sampleStretch(src, dst + from, w, h, fx, fy, lift, n, sky);
         }
     }
 }

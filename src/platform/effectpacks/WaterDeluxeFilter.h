@@ -22,6 +22,8 @@ class WaterDeluxeFilter : public PictureEffect {
     void filterRows(const FilterPass& pass, int y0, int y1) const override;
 
   private:
+    // filterRows' work, built for each kind of CPU (QELT_PIXEL_KERNEL).
+    void rows(const FilterPass& pass, int y0, int y1) const;
     // By squared distance / 2^shift: a ring's displacement per pixel of offset (sine and cosine parts,
     // already divided by the distance) and its light (sine and cosine parts).
     struct Ring {
@@ -36,6 +38,13 @@ class WaterDeluxeFilter : public PictureEffect {
     };
     std::array<Drop, kDrops> drops_{};
     std::vector<uint16_t> rowLight_;  // light from above, x 256
+    // Every kGrid pixels across and down: the displacement (fixed point) and the crest's light.
+    static constexpr int kGrid = 8;
+    struct Cell {
+        float dx, dy, lift;
+    };
+    std::vector<Cell> grid_;
+    int gridWidth_ = 0;
     float lightGain_ = 0;
 };
 

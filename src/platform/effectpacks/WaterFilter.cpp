@@ -47,26 +47,55 @@ void WaterFilter::beginPass(int width, int height) {
     causticGain_ = int32_t(std::lround(clamp01(caustics) * 256));
 }
 
+namespace {
+
+struct WaterRow {
+    const int32_t* __restrict sumDx;  // by x along the row (x + y of the picture)
+    const int16_t* __restrict sumLight;
+    const int32_t* __restrict diffDy;  // by x along the row (x - y + height)
+    const int16_t* __restrict diffLight;
+    const int32_t* __restrict colDy;
+    int32_t dx, rowLight, fy, gain;
+};
+
+// One row; the reads and writes are told apart (restrict) so the compiler may gather the reads.
+[[gnu::always_inline]] inline void waterRow(const uint32_t* __restrict src, uint32_t* __restrict dst, int w,
+                                            int h, const WaterRow& r) {
+    for (int x = 0; x < w; ++x) {
+        uint32_t p = pixel::sampleInside(src, w, h, x * pixel::kFixed + r.dx + r.sumDx[x],
+                                         r.fy + r.colDy[x] + r.diffDy[x]);
+        // The light gathers along the lines where the three waves cancel: a thin, wavy net.
+        int32_t wave = std::abs(r.rowLight + r.sumLight[x] + r.diffLight[x]);  // 0..384
+        int32_t glow = std::max(0, 30 - wave);
+        uint32_t lift = uint32_t((glow * glow * r.gain) >> 10);
+        uint32_t a = pixel::alpha(p);
+        uint32_t red = (pixel::red(p) * 212) >> 8, green = (pixel::green(p) * 240) >> 8,
+                 blue = pixel::blue(p);
+        uint32_t tint = (a * 14) >> 8;
+        dst[x] =
+            pixel::addLight(pixel::pack(a, red, green, blue), lift * 3 / 4, lift + tint / 2, lift + tint);
+    }
+}
+
+}  // namespace
+
 void WaterFilter::filterRows(const FilterPass& pass, int y0, int y1) const {
+    rows(pass, y0, y1);
+}
+
+QELT_PIXEL_KERNEL void WaterFilter::rows(const FilterPass& pass, int y0, int y1) const {
     const int w = pass.width, h = pass.height;
     for (int y = y0; y < y1; ++y) {
-        uint32_t* dst = pass.dst + size_t(y) * w;
-        const int32_t dx = rowDx_[y];
-        const int32_t rowLight = rowLight_[y];
-        const int32_t fy = y * pixel::kFixed;
-        for (int x = 0; x < w; ++x) {
-            int s = x + y, d = x - y + h;
-            uint32_t p = pixel::sample(pass.src, w, h, x * pixel::kFixed + dx + sumDx_[s],
-                                       fy + colDy_[x] + diffDy_[d]);
-            // The light gathers along the lines where the three waves cancel: a thin, wavy net.
-            int32_t wave = std::abs(rowLight + sumLight_[s] + diffLight_[d]);  // 0..384
-            int32_t glow = std::max(0, 30 - wave);
-            uint32_t lift = uint32_t((glow * glow * causticGain_) >> 10);
-            uint32_t a = pixel::alpha(p);
-            uint32_t r = (pixel::red(p) * 212) >> 8, g = (pixel::green(p) * 240) >> 8, b = pixel::blue(p);
-            uint32_t tint = (a * 14) >> 8;
-            dst[x] = pixel::addLight(pixel::pack(a, r, g, b), lift * 3 / 4, lift + tint / 2, lift + tint);
-        }
+        const WaterRow r{sumDx_.data() + y,
+                         sumLight_.data() + y,
+                         diffDy_.data() + (h - y),
+                         diffLight_.data() + (h - y),
+                         colDy_.data(),
+                         rowDx_[y],
+                         rowLight_[y],
+                         y * pixel::kFixed,
+                         causticGain_};
+        waterRow(pass.src, pass.dst + size_t(y) * w, w, h, r);
     }
 }
 

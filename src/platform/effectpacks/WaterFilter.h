@@ -19,6 +19,8 @@ class WaterFilter : public PictureEffect {
     void filterRows(const FilterPass& pass, int y0, int y1) const override;
 
   private:
+    // filterRows' work, built for each kind of CPU (QELT_PIXEL_KERNEL).
+    void rows(const FilterPass& pass, int y0, int y1) const;
     // Displacements (24.8) and caustic waves (-128..128) along rows, columns and the two diagonals
     // (indexed by x + y and x - y + height).
     std::vector<int32_t> rowDx_, colDy_, sumDx_, diffDy_;

@@ -37,13 +37,25 @@ void WaveFilter::beginPass(int width, int height) {
     }
 }
 
+namespace {
+
+// One row; the reads and writes are told apart (restrict) so the compiler may gather the reads.
+[[gnu::always_inline]] inline void waveRow(const uint32_t* __restrict src, uint32_t* __restrict dst,
+                                           const int32_t* __restrict colX, const int32_t* __restrict colDy,
+                                           int w, int h, int32_t dx, int32_t sy) {
+    for (int x = 0; x < w; ++x) dst[x] = pixel::sampleInside(src, w, h, colX[x] + dx, sy + colDy[x]);
+}
+
+}  // namespace
+
 void WaveFilter::filterRows(const FilterPass& pass, int y0, int y1) const {
+    rows(pass, y0, y1);
+}
+
+QELT_PIXEL_KERNEL void WaveFilter::rows(const FilterPass& pass, int y0, int y1) const {
     const int w = pass.width, h = pass.height;
-    for (int y = y0; y < y1; ++y) {
-        uint32_t* dst = pass.dst + size_t(y) * w;
-        int32_t dx = rowDx_[y], sy = rowY_[y];
-        for (int x = 0; x < w; ++x) dst[x] = pixel::sample(pass.src, w, h, colX_[x] + dx, sy + colDy_[x]);
-    }
+    for (int y = y0; y < y1; ++y)
+        waveRow(pass.src, pass.dst + size_t(y) * w, colX_.data(), colDy_.data(), w, h, rowDx_[y], rowY_[y]);
 }
 
 }  // namespace qelt

@@ -19,6 +19,8 @@ class WaveFilter : public PictureEffect {
     void filterRows(const FilterPass& pass, int y0, int y1) const override;
 
   private:
+    // filterRows' work, built for each kind of CPU (QELT_PIXEL_KERNEL).
+    void rows(const FilterPass& pass, int y0, int y1) const;
     // Fixed-point source x of each column and row offset; source y of each row and column offset.
     std::vector<int32_t> colX_, rowDx_, rowY_, colDy_;
 };
