@@ -81,6 +81,8 @@ TEST(CommandLine, BadInputSaysWhatIsWrongAndExitsNonZero) {
          "script line 2: unknown step"},
         {"run --headless --storage \"" + storage + "\" --script /nonexistent/s.txt", "cannot read script"},
         {"run --headless --fps 0", "--fps"},
+        {"run --headless --frames -1", "--frames: Value -1 not in range 0 to 2147483647"},
+        {"screenshot --frames -1 -o x.png", "--frames: Value -1 not in range 0 to 2147483647"},
         {"frobnicate", "frobnicate"},
     };
     for (auto& c : cases) {

@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <limits>
 
 #include "platform/desktop/Commands.h"
 #include "platform/desktop/Harness.h"
@@ -74,7 +75,7 @@ void addRunCommand(CLI::App& app, CommandRun& chosen) {
     run->add_option("--seed", options->seed, "Seed of the shared random generator");
     run->add_option("--fps", options->fps, "Fixed-step frame rate")->check(CLI::Range(1.0f, 240.0f));
     run->add_option("--frames", options->frames, "Frames to run after the script")
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Range(0, std::numeric_limits<int>::max()));
     run->add_option("--script", options->script,
                     "Steps to run: wait, frames, press, call, key back, type, screenshot");
     addNetworkOptions(*run, options->network);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 
 #include "platform/desktop/Commands.h"
 #include "platform/desktop/Harness.h"
@@ -81,7 +82,8 @@ void addScreenshotCommand(CLI::App& app, CommandRun& chosen) {
     cmd->add_option("--storage", o->storage, "Folder that stands for the phone's storage (default $HOME)");
     cmd->add_option("--seed", o->seed, "Seed of the shared random generator");
     cmd->add_option("--script", o->script, "Steps to run first (see `qelt run --help`)");
-    cmd->add_option("--frames", o->frames, "Frames to run after the script")->check(CLI::NonNegativeNumber);
+    cmd->add_option("--frames", o->frames, "Frames to run after the script")
+        ->check(CLI::Range(0, std::numeric_limits<int>::max()));
     cmd->add_option("--size", o->size, "Screen size WIDTHxHEIGHT");
     cmd->add_option("-o,--output", o->output, "PNG file to write")->required();
     cmd->callback([o, &chosen] { chosen = [o] { return takeScreenshot(*o); }; });

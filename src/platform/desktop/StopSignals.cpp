@@ -23,8 +23,9 @@ void StopSignals::install() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    // A second signal ends the process at once, should the run be stuck where no frame ends.
-    action.sa_flags = SA_RESETHAND;
+    // A second signal ends the process at once, should the run be stuck where no frame ends. The
+    // first restarts interrupted calls, so no decoder or file open fails on it before the stop.
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
 }
 

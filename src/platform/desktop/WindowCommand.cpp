@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <limits>
 
 #include "platform/desktop/Commands.h"
 #include "platform/desktop/Harness.h"
@@ -15,7 +16,7 @@ void addWindowOptions(CLI::App& app, CommandRun& chosen) {
     app.add_option("--seed", o->seed, "Seed of the shared random generator (default: from the clock)");
     addNetworkOptions(app, o->network);
     app.add_option("--frames", o->frames, "Close the window after this many frames")
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Range(0, std::numeric_limits<int>::max()));
     app.callback([o, &chosen, &app] {
         if (app.get_subcommands().empty())
             chosen = [o] {
