@@ -1,9 +1,10 @@
 // The window's longest frame around the end of a recording: the app runs in an SDL window (the
-// offscreen driver when there is no display), records a 3-second song at 720 x 1280 on the
-// real-time clock, and the frame times from one second before the song-end stop to one second
-// after it are reported (and those of the second after it alone, when the home panel is back), with the
-// median frame while recording for comparison. Then the saved-video list is shown for 5 seconds and left with
-// its back button, and the longest frame of the second after the home panel comes back is reported too.
+// offscreen driver when there is no display), records an 8-second song (long enough that art of the home
+// panel goes undrawn for many frames, even when the machine is busy) at 720 x 1280 on the real-time clock,
+// and the frame times from one second before the song-end stop to one second after it are reported (and those
+// of the second after it alone, when the home panel is back), with the median frame while recording for
+// comparison. Then the saved-video list is shown for 5 seconds and left with its back button, and the longest
+// frame of the second after the home panel comes back is reported too.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -42,7 +43,7 @@ int main() {
     std::filesystem::create_directories(storage / "Music");
     const std::string song = (storage / "Music" / "tone.wav").string();
     const std::string make =
-        "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=3 -ac 2 -ar 48000 '" + song + "'";
+        "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=8 -ac 2 -ar 48000 '" + song + "'";
     if (std::system(make.c_str()) != 0) return std::fprintf(stderr, "cannot make the song with ffmpeg\n"), 1;
 
     Log::setEcho(nullptr);
