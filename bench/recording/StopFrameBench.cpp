@@ -18,6 +18,7 @@
 #include "platform/desktop/WindowHost.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/render/SvgCache.h"
 #include "platform/ui/EventSystem.h"
 #include "recording/ReplayCam.h"
 #include "shell/Main_panel.h"
@@ -119,5 +120,7 @@ int main() {
     std::printf("longest frame within 1 s of the stop: %.1f ms\n", longest);
     std::printf("longest frame in the 1 s after the stop (the home panel back): %.1f ms\n", longestAfter);
     std::printf("longest frame within 1 s of returning home after 5 s away: %.1f ms\n", homeAgain);
+    std::printf("SVG art held at the end: %.1f MB in %zu rasters\n",
+                SvgCache::shared().rasterBytes() / 1048576.0, SvgCache::shared().rasterCount());
     return 0;
 }
