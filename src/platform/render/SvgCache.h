@@ -17,7 +17,7 @@ namespace qelt {
 
 class SvgCache {
   public:
-    // A few full screens of art at the window's size.
+    // About 25 full-window rasters at 720 x 1280; all of the app's screens together take about a third.
     static constexpr size_t kDefaultBudgetBytes = size_t(96) << 20;
     // Art drawn within this many endFrame() calls is kept even over the budget: a frame is several
     // renders (cameras, the screen, a recording), and a frame that needs more than the budget must not
