@@ -83,6 +83,38 @@ TEST_F(Photo, PickerOffersPicturesNewestFirstAndThePickShowsAtFullSize) {
     ASSERT_TRUE(h.press("GalleryCancel"));
 }
 
+// The exporter checks its photo before the app starts and hands the loaded picture on to the pick:
+// the photo is decoded once. A file rewritten between check and pick is decoded afresh.
+TEST_F(Photo, APickHandedItsCheckedPictureDecodesItOnce) {
+    // Outside the picture folders, so the picker decodes no thumbnail of it.
+    const fs::path photo = storage / "exports/big.png";
+    Harness& h = editor();
+    struct Case {
+        const char* name;
+        const char* rewriteWith;  // nullptr: the file stays as checked
+        uint64_t decodesAtPick;
+        Color32 shown;
+    };
+    for (const Case& c : {Case{"unchanged", nullptr, 0, {0, 0, 255, 255}},
+                          Case{"rewritten", "color=red:size=1200x1600", 1, {255, 0, 0, 255}}}) {
+        makePicture(photo, "color=blue:size=1200x1600");
+        auto checked = GalleryPicker::LoadImageAtPath(photo.string(), -1, true, false);
+        ASSERT_TRUE(checked) << c.name;
+        if (c.rewriteWith) makePicture(photo, c.rewriteWith);
+        const uint64_t decodes = Texture::decodeCount();
+        ASSERT_TRUE(h.press("PhotoButton"));
+        GalleryPicker::answer(photo.string(), checked);
+        EXPECT_EQ(Texture::decodeCount() - decodes, c.decodesAtPick) << c.name;
+        ASSERT_TRUE(background()->texture) << c.name;
+        EXPECT_EQ(background()->texture.get(), checked.get())
+            << c.name << ": the checked texture is the one shown";
+        const Color32 shown = background()->texture->getPixel(600, 800);
+        EXPECT_LE(std::abs(shown.r - c.shown.r) + std::abs(shown.b - c.shown.b), 4) << c.name;
+        EXPECT_TRUE(background()->texture->mipmapsCurrent()) << c.name;
+        h.frames(1);
+    }
+}
+
 TEST_F(Photo, CancelAndUnreadablePicksKeepThePicture) {
     makePicture(storage / "Pictures/ok.png", "color=green:size=64x64");
     std::ofstream(storage / "Pictures/broken.jpg") << "\xff\xd8\xff garbage";

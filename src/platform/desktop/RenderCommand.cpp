@@ -121,13 +121,15 @@ bool copyInto(const std::string& from, const std::string& target, std::string& e
 
 int record(const RenderOptions& o);
 
-// The reason the gallery's loader gives for `photo`, or "" when it loads: the pick made later reads
-// it with the same loader, so a photo that passes here is the one the video shows.
-std::string photoProblem(const std::string& photo) {
+// The reason the gallery's loader gives for `photo`, or "" when it loads into `loaded`: the pick made
+// later reads it with the same loader, so a photo that passes here is the one the video shows, and is
+// handed `loaded` so that a big photo is not decoded a second time.
+std::string photoProblem(const std::string& photo, std::shared_ptr<Texture>& loaded) {
     if (std::string kind = notARegularFile(photo); !kind.empty()) return kind + ": " + photo;
     Log::setEcho(nullptr);
     Log::clear();
-    const bool loads = GalleryPicker::LoadImageAtPath(photo, -1, true, false) != nullptr;
+    loaded = GalleryPicker::LoadImageAtPath(photo, -1, true, false);
+    const bool loads = loaded != nullptr;
     const auto lines = Log::texts();
     Log::clear();
     Log::setEcho(stderr);
@@ -143,10 +145,11 @@ std::string photoProblem(const std::string& photo) {
 
 // The gallery pick and the caption popup, as the user taps them in the editor. "" when done, else
 // what went wrong.
-std::string pickPhotoAndCaption(Harness& h, const RenderOptions& o, const std::function<void()>& frame) {
+std::string pickPhotoAndCaption(Harness& h, const RenderOptions& o, std::shared_ptr<Texture> photo,
+                                const std::function<void()>& frame) {
     if (!o.photo.empty()) {
         if (!h.press("PhotoButton") || !GalleryPicker::isOpen()) return "the gallery picker did not open";
-        GalleryPicker::answer(o.photo);
+        GalleryPicker::answer(o.photo, std::move(photo));
         frame();
         if (Log::contains("Couldn't load texture from ")) return "cannot read photo: " + o.photo;
     }
@@ -179,9 +182,10 @@ int record(const RenderOptions& given) {
     double songSeconds = 0;
     if (int status = checkSong(song, songSeconds); status != kExitOk) return status;
     RenderOptions o = given;
+    std::shared_ptr<Texture> photo;
     if (!o.photo.empty()) {
         o.photo = fs::absolute(o.photo, ec).lexically_normal().string();
-        if (const std::string problem = photoProblem(o.photo); !problem.empty())
+        if (const std::string problem = photoProblem(o.photo, photo); !problem.empty())
             return fail("cannot read photo: " + problem, kExitInputUnreadable);
     }
 
@@ -229,7 +233,7 @@ int record(const RenderOptions& given) {
     if (!h.press("PlayButton")) return fail("the home panel has no play button", kExitFailure);
     frame();
     GalleryPicker::setWaitForThumbnails(false);  // the pick is made at once: no thumbnail is looked at
-    if (const std::string error = pickPhotoAndCaption(h, o, frame); !error.empty())
+    if (const std::string error = pickPhotoAndCaption(h, o, std::move(photo), frame); !error.empty())
         return fail(error, error.starts_with("cannot read photo") ? kExitInputUnreadable : kExitFailure);
     if (!h.call("ButtonController.MusicGet", song)) return fail("the editor did not open", kExitFailure);
     frame();

@@ -26,6 +26,17 @@ std::optional<OpenPick>& openPick() {
     return pick;
 }
 
+// The picture answer() hands on to its callback's load, for that call only.
+struct HandedOn {
+    std::string path;
+    std::shared_ptr<Texture> texture;
+};
+
+HandedOn& handedOn() {
+    static HandedOn handed;
+    return handed;
+}
+
 bool& waitForThumbnails() {
     static bool wait = false;
     return wait;
@@ -66,8 +77,11 @@ GalleryPermission GalleryPicker::GetImageFromGallery(PickCallback callback, cons
 std::shared_ptr<Texture> GalleryPicker::LoadImageAtPath(const std::string& path, int maxSize,
                                                         bool markTextureNonReadable, bool generateMipmaps,
                                                         bool linearColorSpace) {
-    auto texture = Texture::fromFile(path);
-    if (!texture) return nullptr;
+    HandedOn& handed = handedOn();
+    std::shared_ptr<Texture> texture =
+        handed.texture && handed.path == path ? std::move(handed.texture) : Texture::create(1, 1);
+    handed = {};
+    if (!texture->loadFile(path)) return nullptr;
     if (maxSize > 0) texture = fitWithin(std::move(texture), maxSize);
     if (generateMipmaps) texture->generateMipmaps();
     texture->readable = !markTextureNonReadable;
@@ -79,7 +93,7 @@ bool GalleryPicker::isOpen() {
     return openPick().has_value();
 }
 
-void GalleryPicker::answer(std::optional<std::string> path) {
+void GalleryPicker::answer(std::optional<std::string> path, std::shared_ptr<Texture> loaded) {
     if (!openPick()) {
         Log::warning("gallery: no pick is open to answer");
         return;
@@ -89,7 +103,9 @@ void GalleryPicker::answer(std::optional<std::string> path) {
     if (pick.panel) Engine::instance().destroy(&pick.panel->node());
     // Thumbnails nobody will see are not decoded: a pick made at once decodes none.
     ThumbnailCache::shared().dropQueued();
+    if (loaded && path) handedOn() = {*path, std::move(loaded)};
     pick.callback(std::move(path));
+    handedOn() = {};
 }
 
 std::vector<std::string> GalleryPicker::pictures() {

@@ -38,8 +38,11 @@ class GalleryPicker {
     // Whether a pick is open.
     static bool isOpen();
     // Ends the open pick with `path` (nullopt: cancelled): the panel closes and the callback runs now.
-    // The panel's cells and cancel control call this; so does the exporter with its --photo file.
-    static void answer(std::optional<std::string> path);
+    // The panel's cells and cancel control call this; so does the exporter with its --photo file,
+    // handing on as `loaded` the texture LoadImageAtPath gave it for that file when it checked it:
+    // the callback's LoadImageAtPath of `path` then reloads into that texture, which decodes nothing
+    // while the file holds the bytes it was decoded from.
+    static void answer(std::optional<std::string> path, std::shared_ptr<Texture> loaded = nullptr);
 
     // The pictures the panel offers: full paths, newest first (ties by path).
     static std::vector<std::string> pictures();

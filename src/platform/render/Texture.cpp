@@ -20,6 +20,7 @@ namespace qelt {
 namespace {
 
 std::atomic<int64_t> gPixelLimit{64LL * 1024 * 1024};
+std::atomic<uint64_t> gDecodes{0};
 
 uint32_t premultiply(Color32 c) {
     uint32_t a = c.a;
@@ -322,6 +323,9 @@ void Texture::setPixelLimit(int64_t pixels) {
 int64_t Texture::pixelLimit() {
     return gPixelLimit;
 }
+uint64_t Texture::decodeCount() {
+    return gDecodes;
+}
 
 bool Texture::loadImage(std::span<const uint8_t> bytes) {
     const size_t hash =
@@ -330,6 +334,7 @@ bool Texture::loadImage(std::span<const uint8_t> bytes) {
         readable = true;
         return true;
     }
+    ++gDecodes;
     static constexpr uint8_t kPng[] = {0x89, 'P', 'N', 'G'};
     int w = 0, h = 0;
     std::vector<uint32_t> pixels;

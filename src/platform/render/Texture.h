@@ -92,6 +92,8 @@ class Texture {
     // Largest picture (in pixels) loadImage accepts. Default 64 megapixels (64 x 2^20).
     static void setPixelLimit(int64_t pixels);
     static int64_t pixelLimit();
+    // PNG and JPEG decodes run so far, by every texture (a big photo's decode takes seconds).
+    static uint64_t decodeCount();
 
     // Renderer-side handle (a Cairo surface over the pixels), defined inside render/.
     Native& native() const;
