@@ -36,6 +36,21 @@ class Photo : public EditorApp {
         for (auto& l : harness->log()) n += l.rfind(prefix, 0) == 0;
         return n;
     }
+    // A node's rect in screen pixels (origin bottom-left), through its screen-space canvas.
+    static Rect onScreen(const Node& n) {
+        const Node* root = &n;
+        while (root->parent() &&
+               !(root->getComponent<Canvas>() && root->getComponent<Canvas>()->isRootCanvas()))
+            root = root->parent();
+        const Canvas& canvas = *root->getComponent<Canvas>();
+        const Rect r = n.rect()->rect(), rootRect = canvas.node().rect()->rect(), area = canvas.layoutArea();
+        const Mat4 m = canvas.nodeToCanvas(n);
+        const Vec3 a = m.transformPoint({r.x, r.y, 0}),
+                   b = m.transformPoint({r.x + r.width, r.y + r.height, 0});
+        const float k = canvas.scaleFactor();
+        return Rect{(a.x - rootRect.x) * k + area.x, (a.y - rootRect.y) * k + area.y, (b.x - a.x) * k,
+                    (b.y - a.y) * k};
+    }
     void setTime(const fs::path& p, int minutesAgo) {
         fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::minutes(minutesAgo));
     }
@@ -166,17 +181,7 @@ TEST_F(Photo, PickerGridScrollsToPicturesBelowTheScreenAndATapThereIsThePick) {
     h.frames(1);
     Node* last = Engine::instance().find("GalleryThumb" + std::to_string(kPictures - 1));
     ASSERT_TRUE(last);
-    // A node's rect in screen pixels (origin bottom-left), through the picker's canvas.
-    const Canvas& canvas = *Engine::instance().find("GalleryPicker")->getComponent<Canvas>();
-    auto onScreen = [&](const Node& n) {
-        const Rect r = n.rect()->rect(), root = canvas.node().rect()->rect(), area = canvas.layoutArea();
-        const Mat4 m = canvas.nodeToCanvas(n);
-        const Vec3 a = m.transformPoint({r.x, r.y, 0}),
-                   b = m.transformPoint({r.x + r.width, r.y + r.height, 0});
-        const float k = canvas.scaleFactor();
-        return Rect{(a.x - root.x) * k + area.x, (a.y - root.y) * k + area.y, (b.x - a.x) * k,
-                    (b.y - a.y) * k};
-    };
+    auto onScreen = [](const Node& n) { return Photo::onScreen(n); };
     const Rect window = onScreen(*Engine::instance().find("Scroll"));
     EXPECT_LT(onScreen(*last).y + onScreen(*last).height, window.y) << "the last cell is below the window";
 
@@ -250,6 +255,46 @@ TEST_F(Photo, LongCaptionWrapsInsideTheFrame) {
     EXPECT_GE(size.y, 2.5f * label.fontSize) << "on more than one line";
     EXPECT_LE(size.y, r.height) << "and every line inside the label";
     EXPECT_EQ(TextLayout::unknownGlyphs(label.text, label.style()), 0) << "every glyph has a font";
+}
+
+// The caption's lines stand on the bottom of its area and grow upwards, clear of the editor's filter
+// strip below, however many lines it wraps to.
+TEST_F(Photo, ACaptionOfSeveralLinesStaysAboveTheFilterStrip) {
+    Harness& h = editor();
+    // The music player effect (the start-up one is drawn at random) keeps still away from the caption.
+    ASSERT_TRUE(h.call("Effectmanager.Music"));
+    Text& label = caption();
+    const Rect strip = onScreen(*Engine::instance().find("FilterStrip"));
+    for (const char* text : {"Hi", "Happy birthday to my dearest friend 🎂🎉 from all of us",
+                             "जय श्री राम 🎉 जन्मदिन की हार्दिक शुभकामनाएँ मेरे प्यारे दोस्त"}) {
+        label.text = text;
+        h.frames(1);
+        const Rect area = onScreen(label.node());
+        const float k = area.width / label.node().rect()->rect().width;  // screen pixels per unit
+        const Vec2 drawn =
+            TextLayout::measure(label.text, label.style(), label.node().rect()->rect().width) * k;
+        EXPECT_GT(area.y, strip.y + strip.height) << text << ": the caption's area is above the strip";
+        EXPECT_LE(drawn.y, area.height) << text << ": every line inside the area";
+    }
+    // And on screen: the birthday caption in white adds no light to the strip's band.
+    label.text = "Happy birthday to my dearest friend 🎂🎉 from all of us";
+    h.frames(1);
+    ASSERT_TRUE(h.screenshot((storage / "with.png").string()));
+    label.text = "";
+    h.frames(1);
+    ASSERT_TRUE(h.screenshot((storage / "without.png").string()));
+    auto with = Texture::fromFile((storage / "with.png").string());
+    auto without = Texture::fromFile((storage / "without.png").string());
+    ASSERT_TRUE(with && without);
+    int inStrip = 0, above = 0;
+    for (int y = 0; y < with->height(); ++y)
+        for (int x = 0; x < with->width(); x += 2) {
+            const Color32 a = with->getPixel(x, y), b = without->getPixel(x, y);
+            if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 60) continue;
+            (y <= strip.y + strip.height ? inStrip : above)++;
+        }
+    EXPECT_EQ(inStrip, 0) << "caption pixels on or below the strip";
+    EXPECT_GT(above, 2000) << "the caption is drawn";
 }
 
 TEST_F(Photo, TextFinderTable) {
