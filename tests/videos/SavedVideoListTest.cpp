@@ -9,6 +9,7 @@
 #include "platform/media/MoviePlayerPanel.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/render/SceneRenderer.h"
+#include "platform/render/TextLayout.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -81,6 +82,32 @@ TEST_F(SavedVideos, ListingTable) {
         EXPECT_EQ(rows(), c.expect) << c.what << ", after the destroyed rows are gone";
         ASSERT_TRUE(harness->press("BackButton"));
         harness->frames(1);
+    }
+}
+
+// A name too long for its row is cut in the middle to one line (its end, ".mp4", stays); a short one is
+// drawn whole. The row keeps the full name.
+TEST_F(SavedVideos, ALongNameIsShortenedToOneLine) {
+    startToHome();
+    const std::vector<std::string> names = {"Happy birthday Priya from all of us at the office final.mp4",
+                                            "recording_2024_03_05_14_07_09_123.mp4", "a.mp4"};
+    fs::create_directories(appFolder());
+    for (auto& n : names) std::ofstream(appFolder() / n) << "x";
+    openList();
+    ASSERT_EQ(rows().size(), names.size());
+    Node& parent = *panel().parentOfitem;
+    for (size_t i = 0; i < parent.childCount(); ++i) {
+        const Text* name = parent.child(i)->getComponent<Video_item>()->path_txt.get();
+        const float width = name->node().rect()->rect().width;
+        const Vec2 drawn = TextLayout::measure(name->text, name->style(), width);
+        const Vec2 whole = TextLayout::measure(name->text, name->style());
+        const Vec2 oneLine = TextLayout::measure("a.mp4", name->style());
+        EXPECT_EQ(drawn.y, oneLine.y) << name->text << ": one line";
+        EXPECT_LE(drawn.x, width) << name->text;
+        if (whole.x <= width)
+            EXPECT_EQ(drawn.x, whole.x) << name->text << ": a name that fits is whole";
+        else
+            EXPECT_GT(drawn.x, 0.8f * width) << name->text << ": a cut name fills its row";
     }
 }
 

@@ -114,6 +114,7 @@ void DisplayList::addText(const Quad& quad, Vec2 layoutSize, std::string_view te
     item.clipOverflow = style.clipOverflow;
     item.align = style.align;
     item.vAlign = style.vAlign;
+    item.ellipsize = style.ellipsize;
     item.color = style.color;
 }
 

@@ -32,6 +32,8 @@ enum class FillMethod : uint8_t { Horizontal, Vertical, Radial360 };
 using FillOrigin = int;
 enum class TextAlign : uint8_t { Left, Center, Right };
 enum class TextVAlign : uint8_t { Top, Middle, Bottom };
+// Where a text too wide for its rect is cut to one line with "…" (None: it wraps or overflows).
+enum class TextEllipsize : uint8_t { None, Middle, End };
 // How an item meets what is under it: Alpha covers it, Additive adds light to it (glows, sparks).
 enum class BlendMode : uint8_t { Alpha, Additive };
 
@@ -93,6 +95,7 @@ struct TextStyle {
     bool wrap = true;           // wrap at the rect's width
     bool clipOverflow = false;  // cut what leaves the rect
     float lineSpacing = 1;
+    TextEllipsize ellipsize = TextEllipsize::None;
 };
 
 struct Particle {
@@ -125,6 +128,7 @@ struct DrawItem {
     bool bold = false, italic = false, wrap = true, clipOverflow = false;
     TextAlign align = TextAlign::Left;
     TextVAlign vAlign = TextVAlign::Top;
+    TextEllipsize ellipsize = TextEllipsize::None;
     // Line (points) and Particles (particles): a range of the list's storage.
     DrawSpace space = DrawSpace::World;
     uint32_t first = 0, count = 0;

@@ -56,7 +56,12 @@ void configure(PangoLayout* layout, std::string_view text, const TextStyle& styl
     pango_font_description_free(desc);
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
     if (style.lineSpacing != 1) pango_layout_set_line_spacing(layout, style.lineSpacing);
-    if (wrap && widthPx > 0) {
+    if (style.ellipsize != TextEllipsize::None && widthPx > 0) {
+        // With the default height Pango keeps each paragraph to one line, shortened.
+        pango_layout_set_width(layout, static_cast<int>(widthPx * PANGO_SCALE));
+        pango_layout_set_ellipsize(
+            layout, style.ellipsize == TextEllipsize::Middle ? PANGO_ELLIPSIZE_MIDDLE : PANGO_ELLIPSIZE_END);
+    } else if (wrap && widthPx > 0) {
         pango_layout_set_width(layout, static_cast<int>(widthPx * PANGO_SCALE));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     } else {

@@ -196,7 +196,7 @@ const std::vector<TextCaretStop>& InputField::stopsFor(const Text& label, Rect r
     bool same = stopsText_ == label.text && stopsSize_ == Vec2{r.width, r.height} &&
                 k.fontFamily == st.fontFamily && k.pixelSize == st.pixelSize && k.bold == st.bold &&
                 k.italic == st.italic && k.align == st.align && k.vAlign == st.vAlign && k.wrap == st.wrap &&
-                k.lineSpacing == st.lineSpacing;
+                k.lineSpacing == st.lineSpacing && k.ellipsize == st.ellipsize;
     if (!same) {
         stopsText_ = label.text;
         stopsSize_ = {r.width, r.height};

@@ -16,6 +16,7 @@ QELT_COMPONENT(Text, t) {
     t.field("horizontalOverflow", &Text::horizontalOverflow);
     t.field("verticalOverflow", &Text::verticalOverflow);
     t.field("lineSpacing", &Text::lineSpacing);
+    t.field("ellipsize", &Text::ellipsize);
 }
 
 const TextStyle& Text::style() const {
@@ -31,6 +32,7 @@ const TextStyle& Text::style() const {
     s.wrap = horizontalOverflow == HorizontalWrap::Wrap;
     s.clipOverflow = verticalOverflow == VerticalWrap::Truncate;
     s.lineSpacing = lineSpacing;
+    s.ellipsize = ellipsize;
     return s;
 }
 
@@ -48,7 +50,8 @@ void Text::populate(UiDrawContext& ctx) {
 }
 
 Vec2 Text::preferredSize() const {
-    float limit = horizontalOverflow == HorizontalWrap::Wrap ? rect().width : 0;
+    float limit =
+        horizontalOverflow == HorizontalWrap::Wrap || ellipsize != TextEllipsize::None ? rect().width : 0;
     return TextLayout::measure(text, style(), limit);
 }
 

@@ -3,7 +3,8 @@
 //   { "type": "Text", "text": "जय श्री राम", "font": "Noto Sans", "fontSize": 40,
 //     "fontStyle": "Normal" | "Bold" | "Italic" | "BoldAndItalic", "color": "#ffffff",
 //     "alignment": "UpperLeft" ... "LowerRight", "horizontalOverflow": "Wrap" | "Overflow",
-//     "verticalOverflow": "Truncate" | "Overflow", "lineSpacing": 1 }
+//     "verticalOverflow": "Truncate" | "Overflow", "lineSpacing": 1,
+//     "ellipsize": "None" | "Middle" | "End" }  (one line, cut with "…" to the rect's width)
 #include <string>
 
 #include "platform/engine/Ref.h"
@@ -35,6 +36,12 @@ struct EnumNames<VerticalWrap> {
         {{"Truncate", VerticalWrap::Truncate}, {"Overflow", VerticalWrap::Overflow}}};
 };
 
+template <>
+struct EnumNames<TextEllipsize> {
+    static constexpr std::array<std::pair<const char*, TextEllipsize>, 3> values{
+        {{"None", TextEllipsize::None}, {"Middle", TextEllipsize::Middle}, {"End", TextEllipsize::End}}};
+};
+
 class InputField;
 
 class Text : public Graphic {
@@ -47,6 +54,7 @@ class Text : public Graphic {
     HorizontalWrap horizontalOverflow = HorizontalWrap::Wrap;
     VerticalWrap verticalOverflow = VerticalWrap::Truncate;
     float lineSpacing = 1;
+    TextEllipsize ellipsize = TextEllipsize::None;
 
     // The style the render layer draws with (kept, so building it each frame allocates nothing).
     const TextStyle& style() const;

@@ -39,6 +39,7 @@ void TextDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
     }
     *end++ = char('0' + item.bold + 2 * item.italic + 4 * item.wrap + 8 * item.clipOverflow);
     *end++ = char('0' + int(item.align) + 3 * int(item.vAlign));
+    *end++ = char('0' + int(item.ellipsize));
     key_.assign(num, end);
     key_ += f.list->fontFamily(item);
     key_ += '\x1f';
@@ -53,6 +54,7 @@ void TextDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
     style.wrap = item.wrap;
     style.clipOverflow = item.clipOverflow;
     style.lineSpacing = item.lineSpacing;
+    style.ellipsize = item.ellipsize;
     auto it = texts_.find(key_);
     if (it == texts_.end()) {
         it = texts_.try_emplace(key_).first;
