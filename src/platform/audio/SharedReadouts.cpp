@@ -49,7 +49,7 @@ Entry& entryFor(const Key& key) {
         if (e->key == key) return *e;
     const unsigned long long now = FrameClock::frameCount();
     std::erase_if(c.entries, [now](const auto& e) { return now - e->lastUsedFrame > kForgetAfterFrames; });
-    c.entries.push_back(std::make_unique<Entry>(key));
+    c.entries.push_back(std::make_unique<Entry>(Entry{key}));
     c.entries.back()->values.assign(size_t(key.bins), 0.0f);
     return *c.entries.back();
 }

@@ -428,7 +428,7 @@ void Engine::runFixed(int frames, float fps) {
 }
 
 FrameHook Engine::addFrameHook(FramePhase phase, int order, std::function<void()> hook) {
-    auto entry = std::make_shared<FrameHook::Entry>(order, std::move(hook));
+    auto entry = std::make_shared<FrameHook::Entry>(FrameHook::Entry{order, std::move(hook)});
     auto& list = impl_->hooks[int(phase)];
     auto at =
         std::upper_bound(list.begin(), list.end(), order,

@@ -282,7 +282,11 @@ template <DescribedStruct S>
 struct FieldTraits<S> {
     static void read(const nlohmann::json& j, S& v, FieldContext& ctx) {
         if (!j.is_object()) ctx.fail("expected an object");
-        for (auto& [key, value] : j.items()) {
+        for (const auto& item : j.items()) {
+            // Named references, not a structured binding: clang 14 (the fuzz build) cannot
+            // capture a binding in the lambda below.
+            const std::string& key = item.key();
+            const nlohmann::json& value = item.value();
             bool found = false;
             std::apply(
                 [&](const auto&... m) {

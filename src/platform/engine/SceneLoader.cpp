@@ -383,7 +383,10 @@ class SceneBuilder {
         const TypeInfo* type = ClassRegistry::find(typeName);
         if (!type) fail(file, path + ".type", "unknown component type \"" + typeName + "\"");
         auto comp = ClassRegistry::create(*type);
-        for (auto& [key, value] : c.items()) {
+        for (const auto& item : c.items()) {
+            // Named references: clang 14 (the fuzz build) cannot capture a structured binding.
+            const std::string& key = item.key();
+            const nlohmann::json& value = item.value();
             if (key == "type" || key == "__file" || key == "__path") continue;
             if (key == "enabled") {
                 if (!value.is_boolean()) fail(file, path + ".enabled", "expected true or false");
