@@ -168,9 +168,11 @@ bool isTemporaryName(const std::string& name) {
 
 // Recorders between start and finish, so that a stop signal can abandon them.
 std::mutex liveMutex;
+// Never destroyed: a recorder still held by the audio engine is destroyed during exit, after a
+// plain static list would already be gone.
 std::vector<Mp4Recorder*>& liveRecorders() {
-    static std::vector<Mp4Recorder*> live;
-    return live;
+    static auto* live = new std::vector<Mp4Recorder*>;
+    return *live;
 }
 
 }  // namespace
