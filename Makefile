@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test sanitize demo run bench clean format
+.PHONY: deps build test sanitize fuzz demo run bench clean format
 
 deps:
 	@bash scripts/install-deps
@@ -32,6 +32,19 @@ sanitize: deps
 		-DQELT_BENCHMARKS=OFF
 	$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer targets (clang) for the loaders of outside input, in their own build tree; each runs
+# FUZZ_SECONDS on a working copy of its seeds in fuzz/corpus/.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
+FUZZERS = fuzz_scene_file fuzz_song fuzz_picture fuzz_svg
+
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+		-DCMAKE_CXX_COMPILER=clang++-14 -DQELT_SANITIZE=address,undefined,fuzzer-no-link -DQELT_FUZZ=ON \
+		-DQELT_BENCHMARKS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZERS)
+	bash scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZERS)
 
 demo: build
 	@bash scripts/demo $(BUILD)
