@@ -31,10 +31,12 @@ measure() {
     done
 }
 
-encode() {  # THREADS: the frames alone through libx264 as the recorder sets it up
-    ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 720x1280 -r 30 -i "$work/frames.yuv" -an \
-        -c:v libx264 -preset veryfast -b:v 5909760 -g 90 -keyint_min 90 -x264-params scenecut=0 \
-        -threads "$1" -pix_fmt yuv420p "$work/alone.mp4"
+# encode_command THREADS: sets `encode` to the frames alone through libx264 as the recorder sets it up
+# (an array, since taskset runs programs, not shell functions).
+encode_command() {
+    encode=(ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 720x1280 -r 30 -i "$work/frames.yuv" -an
+        -c:v libx264 -preset veryfast -b:v 5909760 -g 90 -keyint_min 90 -x264-params scenecut=0
+        -threads "$1" -pix_fmt yuv420p "$work/alone.mp4")
 }
 
 all_cpus=$(taskset -pc $$ | awk -F': ' '{print $2}')
@@ -46,13 +48,15 @@ for setting in "all:$all_cpus" "two:0,1"; do
     best_encode="" best_threads=""
     for song in "$demo" "$long"; do
         measure "$cpus" export "$qelt" render "$song" --size 720 --storage "$work/storage"
+        export_wall=$wall export_peak=$peak
         video=$(tail -1 "$work/export.out")
         seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$video")
         if [ -z "$best_encode" ]; then
             # The frames of the first export, decoded to raw yuv420p so that only encoding is timed.
             ffmpeg -v error -y -i "$video" -an -f rawvideo -pix_fmt yuv420p "$work/frames.yuv"
             for threads in 0 "$cores" $((cores + 1)) $((cores * 2)); do
-                measure "$cpus" encode encode "$threads"
+                encode_command "$threads"
+                measure "$cpus" encode "${encode[@]}"
                 awk -v t="$threads" -v w="$wall" -v p="$peak" 'BEGIN {
                     printf "  encode alone, -threads %-3s %6.2f s, peak %4.0f MB\n", t, w, p / 1024 }'
                 if [ -z "$best_encode" ] || awk -v a="$wall" -v b="$best_encode" 'BEGIN {exit !(a < b)}'; then
@@ -61,7 +65,7 @@ for setting in "all:$all_cpus" "two:0,1"; do
             done
         fi
         limit=$([ "$name" = all ] && echo 1.15 || echo 1.35)
-        awk -v song="$(basename "$song")" -v s="$seconds" -v w="$wall" -v p="$peak" -v e="$best_encode" \
+        awk -v song="$(basename "$song")" -v s="$seconds" -v w="$export_wall" -v p="$export_peak" -v e="$best_encode" \
             -v t="$best_threads" -v limit="$limit" 'BEGIN {
             printf "  export of %-15s %.2f s of video in %.2f s, peak %.0f MB (target < 300): %.2fx the best encode alone (%.2f s at -threads %s; target <= %.2fx)\n",
                 song, s, w, p / 1024, w / e, e, t, limit
