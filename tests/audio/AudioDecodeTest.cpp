@@ -4,9 +4,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stop_token>
 #include <thread>
 
 #include "AudioTestSupport.h"
+#include "platform/audio/AudioDecoder.h"
 #include "platform/audio/MediaRequest.h"
 #include "platform/engine/Log.h"
 
@@ -168,6 +170,15 @@ TEST(Decode, FfmpegsOwnComplaintsGoToTheLogAtDebugLevelNotToTheTerminal) {
         EXPECT_EQ(l.text.find("0x"), std::string::npos) << "no addresses, so runs log alike: " << l.text;
     }
     EXPECT_GT(ffmpegLines, 0);
+}
+
+TEST(Decode, AnOpenStoppedByItsOwnerIsNotCalledABadFile) {
+    // A run that ends while a song's stream is still opening it stops the open.
+    std::stop_source stop;
+    stop.request_stop();
+    AudioDecoder decoder(QELT_GENERATED_DIR "/demo_song.wav", stop.get_token());
+    EXPECT_FALSE(decoder.open());
+    EXPECT_EQ(decoder.error(), "stopped before it was read");
 }
 
 TEST(Decode, MissingFileSaysSo) {

@@ -132,7 +132,7 @@ AudioClip::Probe AudioClip::probe(const std::string& path, int64_t maxFrames) {
 void AudioClip::decode(int64_t limit, const std::stop_token& stop) {
     AudioDecoder decoder(path_, stop);
     if (!decoder.open()) {
-        Log::error("cannot read song: " + decoder.error() + ": " + path_);
+        if (!stop.stop_requested()) Log::error("cannot read song: " + decoder.error() + ": " + path_);
         impl_->finish(true, decoder.error());
         return;
     }

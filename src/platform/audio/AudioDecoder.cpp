@@ -152,6 +152,11 @@ bool AudioDecoder::open() {
     }
     raw->interrupt_callback = {&Impl::interrupted, impl_.get()};
     int err = avformat_open_input(&raw, url.c_str(), nullptr, nullptr);
+    // A stop asked for while opening (the clip's stream is going away) says nothing of the file.
+    if (err < 0 && impl_->stop.stop_requested()) {
+        error_ = "stopped before it was read";
+        return false;
+    }
     if (err < 0) {
         error_ = err == AVERROR(EACCES)   ? "permission denied"
                  : err == AVERROR(ENOENT) ? "no such file"
@@ -160,7 +165,7 @@ bool AudioDecoder::open() {
     }
     impl_->format.reset(raw);
     if (avformat_find_stream_info(raw, nullptr) < 0) {
-        error_ = "not an audio file";
+        error_ = impl_->stop.stop_requested() ? "stopped before it was read" : "not an audio file";
         return false;
     }
     const AVCodec* decoder = nullptr;

@@ -100,7 +100,7 @@ void ClipStream::run(const std::stop_token& stop) {
         if (want != serial) {
             const int64_t from = wantFrom_.load(std::memory_order_relaxed);
             std::string error;
-            if (!file.seek(clip_->path(), stop, from, error) && !told) {
+            if (!file.seek(clip_->path(), stop, from, error) && !told && !stop.stop_requested()) {
                 told = true;
                 Log::error("cannot read song: " + error + ": " + clip_->path());
             }
