@@ -18,6 +18,7 @@
 #include "platform/engine/SphereCollider.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/SphereRenderer.h"
+#include "support/AudioSceneTest.h"
 #include "visuals/LineWaveCollider.h"
 #include "visuals/Linerenderer.h"
 #include "visuals/Spectrum.h"
@@ -27,25 +28,10 @@
 namespace qelt::test {
 namespace {
 
-class Scene3d : public ::testing::Test {
+class Scene3d : public AudioSceneTest {
   protected:
-    void SetUp() override {
-        Engine::reset();
-        Log::clear();
-        Engine::instance().createScene("bands and lines");
-        AudioEngine::instance().advance(AudioEngine::kHistoryFrames);
-    }
-    void TearDown() override {
-        tone_.reset();
-        Engine::reset();
-    }
-    Node* root(const std::string& name) { return Engine::instance().activeScene()->addRoot(name); }
-    void frames(int n, float fps = 30) {
-        for (int i = 0; i < n; ++i) {
-            AudioEngine::instance().advance(int(std::lround(48000 / fps)));
-            Engine::instance().step(1.0f / fps);
-        }
-    }
+    Scene3d() : AudioSceneTest("bands and lines") {}
+
     // Looping sines, each at the centre of bin `bin` of a `bins`-bin spectrum with `magnitude`, plus `dc`.
     static std::shared_ptr<AudioClip> tones(int bins, std::vector<std::pair<int, float>> parts,
                                             float dc = 0) {
@@ -58,13 +44,6 @@ class Scene3d : public ::testing::Test {
         }
         return AudioClip::fromSamples("tones", s, 1);
     }
-    void playAudible(std::shared_ptr<AudioClip> clip) {
-        tone_ = AudioEngine::instance().createVoice();
-        tone_->setClip(std::move(clip));
-        tone_->setLoop(true);
-        tone_->play();
-    }
-    std::shared_ptr<AudioVoice> tone_;
 };
 
 class Bands : public Scene3d {
@@ -72,10 +51,7 @@ class Bands : public Scene3d {
     // The tagged song player and a Spectrum under a stage at the world's origin; one frame starts it
     // and its periodic checks are stopped, so the test calls each check itself.
     Spectrum* bands(int bins) {
-        Node* music = root("MusicPlayer");
-        music->tag = "Audio";
-        player = music->addComponent<AudioSource>();
-        player->playOnAwake = false;
+        player = songPlayer();
         auto* s = root("Stage")->addChild("Bands")->addComponent<Spectrum>();
         s->numOfSamples = bins;
         frames(1);
@@ -130,10 +106,7 @@ TEST_F(Bands, SevenSpheresFor64BinsTheLastBeingBin63Alone) {
 }
 
 TEST_F(Bands, TheChecksRunFifteenTimesASecond) {
-    Node* music = root("MusicPlayer");
-    music->tag = "Audio";
-    player = music->addComponent<AudioSource>();
-    player->playOnAwake = false;
+    player = songPlayer();
     // Bin 63 of 64 growing all the time, so every check raises sphere 6 and only a check moves it.
     std::vector<float> rising(96000);
     for (size_t i = 0; i < rising.size(); ++i)
@@ -201,7 +174,7 @@ TEST_F(SampleLine, SixtyFourBlocksFromMinus32InARow) {
 TEST_F(SampleLine, BlocksJumpToTheirTargetsClampedTo50AndSinkByGravity) {
     Linerenderer* l = line();
     // DC reads twice its value in bin 0: 0.5 there gives 0.5 x 50 = 25; bin 10 of 0.5 gives 75 -> 50.
-    playAudible(tones(64, {{10, 0.5f}}, 0.25f));
+    playLooping(tones(64, {{10, 0.5f}}, 0.25f));
     frames(3);
     EXPECT_NEAR(blockY(l, 0), 25, 0.05);
     EXPECT_FLOAT_EQ(blockY(l, 10), 50);

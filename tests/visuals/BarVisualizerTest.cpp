@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/audio/AudioEngine.h"
@@ -13,6 +11,8 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
 #include "platform/ui/Image.h"
+#include "support/AudioSceneTest.h"
+#include "support/Hsv.h"
 #include "visuals/BarVisualizer.h"
 #include "visuals/CDVisualizerScriptL.h"
 #include "visuals/Hartsize.h"
@@ -22,19 +22,9 @@
 namespace qelt::test {
 namespace {
 
-class Bars : public ::testing::Test {
+class Bars : public AudioSceneTest {
   protected:
-    void SetUp() override {
-        Engine::reset();
-        Log::clear();
-        Engine::instance().createScene("bars");
-        // Only silence left in the listener's history.
-        AudioEngine::instance().advance(AudioEngine::kHistoryFrames);
-    }
-    void TearDown() override {
-        tone_.reset();
-        Engine::reset();
-    }
+    Bars() : AudioSceneTest("bars") {}
 
     // A UI node of `size`, active, under `parent` (a scene root when null).
     Node* ui(Node* parent, const std::string& name, Vec2 size, bool image = true) {
@@ -51,27 +41,7 @@ class Bars : public ::testing::Test {
     }
     Vec2 size(int child) const { return (child < 0 ? root : root->child(size_t(child)))->rect()->size(); }
 
-    // Plays a looping sine that reads `magnitude` in bin `bin` of a spectrum of `bins` bins.
-    void playTone(int bin, float magnitude, int bins = 64) {
-        const double hz = bin * 48000.0 / (2.0 * bins);
-        std::vector<float> s(48000);
-        for (size_t i = 0; i < s.size(); ++i)
-            s[i] = magnitude * float(std::sin(2 * M_PI * hz * double(i) / 48000));
-        tone_ = AudioEngine::instance().createVoice();
-        tone_->setClip(AudioClip::fromSamples("tone", s, 1));
-        tone_->setLoop(true);
-        tone_->play();
-    }
-
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            AudioEngine::instance().advance(1600);
-            Engine::instance().step(1.0f / 30);
-        }
-    }
-
     Node* root = nullptr;
-    std::shared_ptr<AudioVoice> tone_;
 };
 
 const char* kHeightMembers[] = {"VisualizerScript", "LotusBeat", "DotVisualizer", "CDVisualizerScriptL"};
@@ -107,7 +77,7 @@ TEST_F(Bars, SensitivityActsAsIfLimitedToZeroAndOne) {
 }
 
 TEST_F(Bars, ALoudBinSettlesAtTheMaximum) {
-    playTone(1, 0.5f);
+    playBin(1, 0.5f);
     BarVisualizer* v = bars("VisualizerScript", 1, {10, 100});
     EXPECT_FLOAT_EQ(v->target(0.2f), 425.0f);
     frames(30);
@@ -129,7 +99,7 @@ TEST_F(Bars, EveryPowerOfTwoBinCountDrivesItsBars) {
     for (int bins : {8, 16, 32, 128, 1024}) {
         SetUp();
         const int loud = bins / 2 - 1;
-        playTone(loud, 0.5f, bins);
+        playBin(loud, 0.5f, bins);
         BarVisualizer* v = bars("VisualizerScript", bins, {10, 100});  // the root and `bins` bars
         v->VisualizerSimples = bins;
         frames(30);
@@ -142,7 +112,7 @@ TEST_F(Bars, EveryPowerOfTwoBinCountDrivesItsBars) {
 }
 
 TEST_F(Bars, ABinCountThatIsNotAPowerOfTwoIsRefusedWithOneLogLine) {
-    playTone(1, 0.5f);
+    playBin(1, 0.5f);
     BarVisualizer* v = bars("VisualizerScript", 1, {10, 100});
     v->VisualizerSimples = 48;
     frames(30);
@@ -221,23 +191,8 @@ TEST_F(Bars, SpectrumXDrivesTheWidthFromTheHeight) {
     EXPECT_FLOAT_EQ(c.a, 1.0f);
 }
 
-// Hue and saturation of a colour of value 1.
-std::pair<float, float> hueAndSaturation(Color c) {
-    float mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b}), d = mx - mn;
-    float h = 0;
-    if (d > 0) {
-        if (mx == c.r)
-            h = std::fmod((c.g - c.b) / d + 6, 6.0f);
-        else if (mx == c.g)
-            h = (c.b - c.r) / d + 2;
-        else
-            h = (c.r - c.g) / d + 4;
-    }
-    return {h / 6, mx > 0 ? d / mx : 0};
-}
-
 TEST_F(Bars, ColourIsDrawnBetweenTheBinAndOne) {
-    playTone(1, 0.5f);
+    playBin(1, 0.5f);
     bars("CDVisualizerScriptL", 2, {10, 100}, false);
     frames(3);
     float lowestHue[2] = {1, 1}, lowestSaturation[2] = {1, 1};
@@ -248,9 +203,9 @@ TEST_F(Bars, ColourIsDrawnBetweenTheBinAndOne) {
         ASSERT_NEAR(m[1], 0.5f, 0.01f);
         for (int e = 0; e < 2; ++e) {
             Color c = root->child(size_t(e))->getComponent<Image>()->color;
-            EXPECT_FLOAT_EQ(std::max({c.r, c.g, c.b}), 1.0f) << "value 1";
+            auto [h, s, v] = hsv(c);
+            EXPECT_FLOAT_EQ(v, 1.0f) << "value 1";
             EXPECT_FLOAT_EQ(c.a, 1.0f);
-            auto [h, s] = hueAndSaturation(c);
             EXPECT_GE(h, m[size_t(e)] - 1e-4f) << "element " << e << " frame " << f;
             EXPECT_GE(s, m[size_t(e)] - 1e-4f) << "element " << e << " frame " << f;
             lowestHue[e] = std::min(lowestHue[e], h);

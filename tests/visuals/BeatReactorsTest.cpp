@@ -8,6 +8,7 @@
 #include "platform/effectpacks/BeatDetector.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "support/AudioSceneTest.h"
 #include "visuals/EventExample.h"
 #include "visuals/Rotat.h"
 #include "visuals/ZoomBeat.h"
@@ -16,23 +17,10 @@
 namespace qelt::test {
 namespace {
 
-class BeatReactors : public ::testing::Test {
+class BeatReactors : public AudioSceneTest {
   protected:
-    void SetUp() override {
-        Engine::reset();
-        Log::clear();
-        Engine::instance().createScene("beat reactors");
-        AudioEngine::instance().advance(AudioEngine::kHistoryFrames);
-    }
-    void TearDown() override { Engine::reset(); }
+    BeatReactors() : AudioSceneTest("beat reactors") {}
 
-    Node* root(const std::string& name) { return Engine::instance().activeScene()->addRoot(name); }
-    void frames(int n, float fps) {
-        for (int i = 0; i < n; ++i) {
-            AudioEngine::instance().advance(int(std::lround(48000 / fps)));
-            Engine::instance().step(1.0f / fps);
-        }
-    }
     // The picture, its ZoomBeat and the snare hook on a detector, started by one frame.
     void zoomScene(float fps) {
         picture = root("MainImage");

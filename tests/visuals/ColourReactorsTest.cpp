@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -12,64 +11,25 @@
 #include "platform/engine/Log.h"
 #include "platform/render/Material.h"
 #include "platform/ui/Text.h"
+#include "support/AudioSceneTest.h"
+#include "support/Hsv.h"
 #include "visuals/ColourChanger.h"
 #include "visuals/TextColorChanger.h"
 
 namespace qelt::test {
 namespace {
 
-struct Hsv {
-    float h, s, v;
-};
-
-Hsv hsv(Color c) {
-    float mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b}), d = mx - mn;
-    float h = 0;
-    if (d > 0) {
-        if (mx == c.r)
-            h = std::fmod((c.g - c.b) / d + 6, 6.0f);
-        else if (mx == c.g)
-            h = (c.b - c.r) / d + 2;
-        else
-            h = (c.r - c.g) / d + 4;
-    }
-    return {h / 6, mx > 0 ? d / mx : 0, mx};
-}
-
-class ColourReactors : public ::testing::Test {
+class ColourReactors : public AudioSceneTest {
   protected:
+    ColourReactors() : AudioSceneTest("colours") {}
+
     void SetUp() override {
-        Engine::reset();
-        Log::clear();
-        Engine::instance().createScene("colours");
-        AudioEngine::instance().advance(AudioEngine::kHistoryFrames);
-        text = Engine::instance().activeScene()->addRoot("Caption")->addComponent<Text>();
+        AudioSceneTest::SetUp();
+        text = root("Caption")->addComponent<Text>();
         material = Material::create("tint");
     }
-    void TearDown() override {
-        tone_.reset();
-        Engine::reset();
-    }
-    // A looping sine reading `magnitude` in bin 5 of 64.
-    void playBin5(float magnitude) {
-        const double hz = 5 * 48000.0 / 128;
-        std::vector<float> s(48000);
-        for (size_t i = 0; i < s.size(); ++i)
-            s[i] = magnitude * float(std::sin(2 * M_PI * hz * double(i) / 48000));
-        tone_ = AudioEngine::instance().createVoice();
-        tone_->setClip(AudioClip::fromSamples("tone", s, 1));
-        tone_->setLoop(true);
-        tone_->play();
-        frames(2);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            AudioEngine::instance().advance(1600);
-            Engine::instance().step(1.0f / 30);
-        }
-    }
     ColourChanger* changer() {
-        auto* c = Engine::instance().activeScene()->addRoot("Changer")->addComponent<ColourChanger>();
+        auto* c = root("Changer")->addComponent<ColourChanger>();
         c->PsMat = material;
         c->Name = text;
         return c;
@@ -78,7 +38,6 @@ class ColourReactors : public ::testing::Test {
 
     Text* text = nullptr;
     std::shared_ptr<Material> material;
-    std::shared_ptr<AudioVoice> tone_;
 };
 
 TEST_F(ColourReactors, InSilenceEveryFrameBringsANewColourFromTheWholeRange) {
@@ -105,8 +64,9 @@ TEST_F(ColourReactors, InSilenceEveryFrameBringsANewColourFromTheWholeRange) {
 
 TEST_F(ColourReactors, ALoudBinFiveNarrowsHueAndSaturationTowardsOne) {
     changer();
-    Engine::instance().activeScene()->addRoot("Texter")->addComponent<TextColorChanger>()->Name = text;
-    playBin5(0.5f);
+    root("Texter")->addComponent<TextColorChanger>()->Name = text;
+    playBin(5, 0.5f);
+    frames(2);
     for (int i = 0; i < 60; ++i) {
         frames(1);
         for (Color c : {tint(), text->color}) {
@@ -135,7 +95,7 @@ TEST_F(ColourReactors, WithoutTheMaterialNeitherIsWrittenWithoutTheTextTheMateri
 
 TEST_F(ColourReactors, FewerThanSixBinsWriteNothing) {
     changer()->VisualizerSimples = 4;
-    auto* texter = Engine::instance().activeScene()->addRoot("Texter")->addComponent<TextColorChanger>();
+    auto* texter = root("Texter")->addComponent<TextColorChanger>();
     texter->Name = text;
     texter->VisualizerSimples = 4;
     text->color = Color::black();

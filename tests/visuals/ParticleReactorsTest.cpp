@@ -12,6 +12,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/render/ParticleSystem.h"
+#include "support/AudioSceneTest.h"
 #include "visuals/FirePartical.h"
 #include "visuals/ParticleReactor.h"
 #include "visuals/particalAudio.h"
@@ -19,43 +20,15 @@
 namespace qelt::test {
 namespace {
 
-class Reactors : public ::testing::Test {
+class Reactors : public AudioSceneTest {
   protected:
-    void SetUp() override {
-        Engine::reset();
-        Log::clear();
-        Engine::instance().createScene("reactors");
-        AudioEngine::instance().advance(AudioEngine::kHistoryFrames);
-    }
-    void TearDown() override {
-        tone_.reset();
-        Engine::reset();
-    }
-    Node* root(const std::string& name) { return Engine::instance().activeScene()->addRoot(name); }
+    Reactors() : AudioSceneTest("reactors") {}
+
     ParticleSystem* system(const std::string& name) {
         auto* ps = root(name)->addComponent<ParticleSystem>();
         ps->main.simulationSpeed = 7;
         return ps;
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            AudioEngine::instance().advance(1600);
-            Engine::instance().step(1.0f / 30);
-        }
-    }
-    // A looping sine that reads `magnitude` in bin 5 of 64 (silence for 0).
-    void playBin5(float magnitude) {
-        const double hz = 5 * 48000.0 / 128;
-        std::vector<float> s(48000);
-        for (size_t i = 0; i < s.size(); ++i)
-            s[i] = magnitude * float(std::sin(2 * M_PI * hz * double(i) / 48000));
-        tone_ = AudioEngine::instance().createVoice();
-        tone_->setClip(AudioClip::fromSamples("tone", s, 1));
-        tone_->setLoop(true);
-        tone_->play();
-    }
-
-    std::shared_ptr<AudioVoice> tone_;
 };
 
 struct Member {
@@ -84,7 +57,7 @@ ParticleReactor* wire(Node* n, const Member& m, const std::vector<ParticleSystem
 TEST_F(Reactors, BinFiveTimesEachSystemsFactorIsItsSpeed) {
     for (float m : {0.0f, 0.01f, 0.5f}) {
         SetUp();
-        playBin5(m);
+        playBin(5, m);
         std::vector<std::vector<ParticleSystem*>> wired;
         for (const Member& member : kMembers) {
             std::vector<ParticleSystem*> systems;
@@ -102,7 +75,7 @@ TEST_F(Reactors, BinFiveTimesEachSystemsFactorIsItsSpeed) {
 }
 
 TEST_F(Reactors, AMissingThirdSystemChangesNoSpeedThatFrame) {
-    playBin5(0.01f);
+    playBin(5, 0.01f);
     std::vector<ParticleSystem*> systems{system("A"), system("B"), nullptr, system("D")};
     auto* r = wire(root("Reactor"), kMembers[0], systems);
     frames(2);
@@ -119,7 +92,7 @@ TEST_F(Reactors, SilenceFreezesEmissionAndMotion) {
     a->main.startSpeed = MinMaxCurve::constant(2);
     ParticleSystem* b = system("B");
     wire(root("Reactor"), kMembers[4], {a, b});
-    playBin5(0.01f);
+    playBin(5, 0.01f);
     frames(10);
     const int alive = a->particleCount();
     ASSERT_GT(alive, 0);
@@ -133,7 +106,7 @@ TEST_F(Reactors, SilenceFreezesEmissionAndMotion) {
 }
 
 TEST_F(Reactors, FewerThanSixBinsWriteNoSpeed) {
-    playBin5(0.01f);
+    playBin(5, 0.01f);
     ParticleSystem* a = system("A");
     wire(root("Reactor"), kMembers[4], {a, system("B")})->VisualizerSimples = 4;
     frames(2);
@@ -145,10 +118,7 @@ class Loudness : public Reactors {
   protected:
     void SetUp() override {
         Reactors::SetUp();
-        Node* music = root("MusicPlayer");
-        music->tag = "Audio";
-        player = music->addComponent<AudioSource>();
-        player->playOnAwake = false;
+        player = songPlayer();
         ps = system("Flames");
         ps2 = system("Sparks");
     }
