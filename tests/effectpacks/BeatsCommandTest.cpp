@@ -1,34 +1,15 @@
 // `qelt beats`: the onsets of a whole song, as a user or a script reads them.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
 
-#include <sys/wait.h>
-
 #include "DrumPatterns.h"
+#include "support/QeltCommand.h"
 
 namespace qelt::test {
 namespace {
-
-struct Result {
-    int status;
-    std::string out;
-};
-
-Result qelt(const std::string& args) {
-    std::string command = "\"" QELT_BINARY "\" " + args + " 2>&1";
-    Result r{0, ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) r.out.append(buf.data(), n);
-    int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
 
 std::vector<Onset> parse(const std::string& text) {
     std::vector<Onset> out;
@@ -42,7 +23,7 @@ std::vector<Onset> parse(const std::string& text) {
 const std::string kDemo = std::string(QELT_GENERATED_DIR) + "/demo_song.wav";
 
 TEST(BeatsCommand, PrintsTheDemoSongsDrumsOneALine) {
-    Result r = qelt("beats " + kDemo);
+    CommandRun r = runQelt("beats " + kDemo);
     ASSERT_EQ(r.status, 0) << r.out;
     auto found = parse(r.out);
     auto truth = demoSongTruth();
@@ -55,7 +36,7 @@ TEST(BeatsCommand, PrintsTheDemoSongsDrumsOneALine) {
 }
 
 TEST(BeatsCommand, KindKeepsOnlyThatKind) {
-    Result r = qelt("beats " + kDemo + " --kind snare");
+    CommandRun r = runQelt("beats " + kDemo + " --kind snare");
     ASSERT_EQ(r.status, 0) << r.out;
     auto found = parse(r.out);
     EXPECT_EQ(found.size(), 20u);
@@ -78,14 +59,14 @@ TEST(BeatsCommand, SaysWhatIsWrong) {
           Case{"beats /dev/zero", 3, "cannot read song: a device, not a file: /dev/zero"},
           Case{"beats " + std::string(QELT_ASSETS_DIR), 3, "cannot read song: a folder, not a file"},
           Case{"beats " + std::string(QELT_ASSETS_DIR) + "/scenes/splash.json", 3, "cannot read song"}}) {
-        Result r = qelt(c.args);
+        CommandRun r = runQelt(c.args);
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     }
 }
 
 TEST(RenderEffectOption, AnUnknownRootIsAUsageErrorThatNamesTheRoots) {
-    Result r = qelt("render " + kDemo + " --effect NoSuchE");
+    CommandRun r = runQelt("render " + kDemo + " --effect NoSuchE");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("no effect or effect root named NoSuchE"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("MusicPlayerE"), std::string::npos) << r.out;

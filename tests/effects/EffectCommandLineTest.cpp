@@ -1,42 +1,27 @@
 // `qelt effects` and `qelt render --effect --filter` as a user runs them: what is listed, what a
 // wrong name says, and what the chosen filter does to the recorded picture.
-#include <sys/wait.h>
-
 #include <regex>
 
 #include "RecordingFixture.h"
 #include "effects/EffectManager.h"
 #include "effects/Effectmanager.h"
+#include "support/QeltCommand.h"
 
 namespace qelt::test {
 namespace {
 
-struct QeltRun {
-    int status = -1;
-    std::string out;  // stdout and stderr
-};
-
-QeltRun qelt(const std::string& args) {
-    FILE* pipe = popen((std::string("\"") + QELT_BINARY + "\" " + args + " 2>&1").c_str(), "r");
-    QeltRun r;
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) r.out.append(buf.data(), n);
-    int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
-
 // The mean saturation of the recorded picture at `seconds`, 0 (grey) to about 180.
 double saturation(const std::string& video, double seconds) {
-    std::string out = runText("ffmpeg -loglevel error -ss " + std::to_string(seconds) + " -i '" + video +
-                              "' -frames:v 1 -vf signalstats,metadata=print:file=- -f null - 2>&1");
+    std::string out =
+        commandOutput("ffmpeg -loglevel error -ss " + std::to_string(seconds) + " -i '" + video +
+                      "' -frames:v 1 -vf signalstats,metadata=print:file=- -f null - 2>&1");
     std::smatch m;
     if (!std::regex_search(out, m, std::regex(R"(SATAVG=([0-9.]+))"))) return -1;
     return std::stod(m[1]);
 }
 
 TEST(EffectsCommand, ListsTheCategoriesTheBuiltEffectsAndTheFifteenFilters) {
-    QeltRun r = qelt("effects");
+    CommandRun r = runQelt("effects");
     ASSERT_EQ(r.status, 0) << r.out;
     for (const char* category : {"General", "Smoke", "Love", "God", "Baby", "Birthday", "Neon", "Festival"})
         EXPECT_NE(r.out.find(std::string("\n") + category + "\n"), std::string::npos) << category;
@@ -50,12 +35,12 @@ TEST(EffectsCommand, ListsTheCategoriesTheBuiltEffectsAndTheFifteenFilters) {
 
 TEST(EffectsCommand, AnUnknownNameExitsTwoAndListsTheValidOnes) {
     const std::string song = "'" + demoSong() + "'";
-    QeltRun effect = qelt("render " + song + " --effect Sparkles");
+    CommandRun effect = runQelt("render " + song + " --effect Sparkles");
     EXPECT_EQ(effect.status, 2);
     EXPECT_NE(effect.out.find("no effect or effect root named Sparkles"), std::string::npos) << effect.out;
     for (const Effectmanager::Entry& e : Effectmanager::kCatalogue)
         EXPECT_NE(effect.out.find(std::string(e.selector)), std::string::npos) << e.selector;
-    QeltRun filter = qelt("render " + song + " --filter Sepia");
+    CommandRun filter = runQelt("render " + song + " --filter Sepia");
     EXPECT_EQ(filter.status, 2);
     EXPECT_NE(filter.out.find("no filter named Sepia"), std::string::npos) << filter.out;
     for (const EffectManager::Filter& f : EffectManager::kFilters)
@@ -66,8 +51,8 @@ class RenderChoice : public RecordingTest {
   protected:
     std::string render(const std::string& options) {
         const std::string out = (storage / "choice.mp4").string();
-        QeltRun r = qelt("render '" + makeTone(songs, 2.0) + "' --size 360 --storage '" + storage.string() +
-                         "' --output '" + out + "' " + options);
+        CommandRun r = runQelt("render '" + makeTone(songs, 2.0) + "' --size 360 --storage '" +
+                               storage.string() + "' --output '" + out + "' " + options);
         EXPECT_EQ(r.status, 0) << r.out;
         return out;
     }

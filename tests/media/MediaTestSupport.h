@@ -14,6 +14,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/MainThread.h"
 #include "platform/media/Mp4Recorder.h"
+#include "support/ShellCommand.h"
 
 namespace qelt::test {
 
@@ -45,19 +46,8 @@ inline std::vector<std::string> listDir(const fs::path& dir) {
     return names;
 }
 
-inline std::string runCommand(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 inline nlohmann::json ffprobe(const fs::path& file, const std::string& args) {
-    std::string out = runCommand("ffprobe -v error -of json " + args + " '" + file.string() + "'");
+    std::string out = commandOutput("ffprobe -v error -of json " + args + " '" + file.string() + "'");
     return nlohmann::json::parse(out, nullptr, false);
 }
 

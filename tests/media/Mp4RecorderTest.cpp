@@ -258,8 +258,8 @@ TEST_F(Mp4RecorderTest, NeverOverwritesAnExistingFile) {
     Completion done = recordPattern(file, settingsFor(360, 640, false), 5);
     ASSERT_TRUE(done.result.ok) << done.result.error;
     EXPECT_EQ(done.result.path, (dir / "recording_c_2.mp4").string());
-    EXPECT_EQ(runCommand("cat '" + file.string() + "'"), "mine");
-    EXPECT_EQ(runCommand("cat '" + (dir / "recording_c_1.mp4").string() + "'"), "mine too");
+    EXPECT_EQ(commandOutput("cat '" + file.string() + "'"), "mine");
+    EXPECT_EQ(commandOutput("cat '" + (dir / "recording_c_1.mp4").string() + "'"), "mine too");
     EXPECT_FALSE(streamOfType(probeStreams(dir / "recording_c_2.mp4"), "video").is_null());
 }
 

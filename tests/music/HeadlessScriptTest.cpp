@@ -3,20 +3,11 @@
 
 #include "AppFixture.h"
 #include "platform/render/Texture.h"
+#include "support/ShellCommand.h"
 #include "visuals/VisualizerScript.h"
 
 namespace qelt::test {
 namespace {
-
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 TEST_F(EditorApp, ScriptedPickPlaysTheSongAndTheBarsMove) {
     fs::create_directories(storage / "Music");
@@ -25,8 +16,8 @@ TEST_F(EditorApp, ScriptedPickPlaysTheSongAndTheBarsMove) {
     std::ofstream(script)
         << "wait 4\npress PlayButton\nframes 2\npress MusicButton\nframes 3\npress Music_item\n"
         << "wait 2\nscreenshot " << first.string() << "\nwait 1\nscreenshot " << second.string() << "\n";
-    std::string out = run(std::string(QELT_BINARY) + " run --headless --offline --storage '" +
-                          storage.string() + "' --script '" + script.string() + "' 2>&1");
+    std::string out = commandOutput(std::string(QELT_BINARY) + " run --headless --offline --storage '" +
+                                    storage.string() + "' --script '" + script.string() + "' 2>&1");
     const std::string path = (storage / "Music" / "groove.wav").string();
     EXPECT_NE(out.find("Files:::groove.wav\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Path: WWW =qelt.MediaRequest\nPath: STR =" + path + "\nPath: Enter\nLoop:= False\n"),

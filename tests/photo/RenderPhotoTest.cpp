@@ -1,46 +1,31 @@
 // `qelt render --photo FILE --caption TEXT`: the photo picked through the gallery picker's loader,
 // the caption typed into the popup, both in the video; a photo that cannot be read stops the export
 // before anything starts.
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <fstream>
 
 #include "PhotoSupport.h"
 #include "platform/render/Texture.h"
 #include "support/FixtureFiles.h"
+#include "support/QeltCommand.h"
 
 namespace qelt::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RenderRun {
-    int status = -1;
-    std::string out, err;
+struct RenderRun : CommandRun {
+    std::string err;
 };
 
+// `qelt render` with `args`, its standard error kept apart, in a file under `dir`.
 RenderRun render(const std::string& args, const fs::path& dir) {
     const fs::path err = dir / "stderr.txt";
-    const std::string command =
-        std::string("\"") + QELT_BINARY + "\" render " + args + " 2>'" + err.string() + "'";
-    RenderRun r;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) r.out.append(buf.data(), n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    RenderRun r{runShell(qeltCommand("render " + args) + " 2>'" + err.string() + "'"), {}};
     std::ifstream in(err);
     r.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return r;
-}
-
-std::string lastLine(std::string text) {
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    const size_t nl = text.rfind('\n');
-    return nl == std::string::npos ? text : text.substr(nl + 1);
 }
 
 class RenderPhoto : public ::testing::Test {
@@ -163,9 +148,9 @@ TEST_F(RenderPhoto, APhotoAtTheSixtyFourMegapixelLimitIsShownWhole) {
                 "'color=red:size=4096x2048[a];color=blue:size=4096x2048[b];color=white:size=4096x2048[c];"
                 "color=0x208040:size=4096x2048[d];color=gray:size=8192x4096[e];"
                 "[a][b]hstack[top];[c][d]hstack[middle];[top][middle][e]vstack=3'");
-    const RenderRun r = render(
-        "'" + song + "' --size 360 --effect Music --photo '" + photo.string() + "' --storage '" + (dir / "s").string() + "'",
-        dir);
+    const RenderRun r = render("'" + song + "' --size 360 --effect Music --photo '" + photo.string() +
+                                   "' --storage '" + (dir / "s").string() + "'",
+                               dir);
     ASSERT_EQ(r.status, 0) << r.err;
     // Frame rows 140..230 are red | blue, 230..320 white | green.
     expectShowsPhoto(frameOf(lastLine(r.out), "frame.png"), scaledToFrame(photo, dir), 150, 260);

@@ -15,6 +15,7 @@
 #include "platform/engine/SceneLoader.h"
 #include "platform/gallery/GalleryPicker.h"
 #include "shell/ButtonController.h"
+#include "support/QeltCommand.h"
 
 extern char** environ;
 
@@ -74,11 +75,6 @@ std::vector<std::string> temporaryFiles(const fs::path& folder) {
     for (auto& name : filesIn(folder))
         if (name.ends_with(".part")) parts.push_back(name);
     return parts;
-}
-
-std::string lastLineOf(std::string text) {
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text.substr(text.rfind('\n') + 1);
 }
 
 bool waitFor(const std::function<bool()>& done, double seconds) {
@@ -206,7 +202,7 @@ TEST_F(BadInput, AFailedOutputCopyKeepsTheFileThatWasThere) {
                   std::string::npos)
             << c.name << ": " << p.err();
         // The video itself was made and is named on stdout.
-        EXPECT_TRUE(fs::is_regular_file(lastLineOf(p.out()))) << c.name << ": " << p.out();
+        EXPECT_TRUE(fs::is_regular_file(lastLine(p.out()))) << c.name << ": " << p.out();
     }
     EXPECT_EQ(filesIn(storage / "out"), std::vector<std::string>{"folder.mp4"});
     EXPECT_EQ(filesIn(storage / "out" / "folder.mp4"), std::vector<std::string>{"kept"});

@@ -9,8 +9,8 @@ namespace {
 
 // Luma of the frame at `seconds`, scaled to 90 x 160.
 std::vector<uint8_t> luma(const std::string& video, double seconds) {
-    const std::string raw = runText("ffmpeg -v error -ss " + std::to_string(seconds) + " -i '" + video +
-                                    "' -frames:v 1 -vf scale=90:160,format=gray -f rawvideo -");
+    const std::string raw = commandOutput("ffmpeg -v error -ss " + std::to_string(seconds) + " -i '" + video +
+                                          "' -frames:v 1 -vf scale=90:160,format=gray -f rawvideo -");
     return {raw.begin(), raw.end()};
 }
 

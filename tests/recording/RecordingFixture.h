@@ -21,18 +21,9 @@
 #include "shell/Main_panel.h"
 #include "shell/Uimanager.h"
 #include "support/FixtureFiles.h"
+#include "support/ShellCommand.h"
 
 namespace qelt::test {
-
-inline std::string runText(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) out.append(buf.data(), n);
-    pclose(pipe);
-    return out;
-}
 
 // A stereo 48 kHz WAV of a 440 Hz tone, `seconds` long.
 inline std::string makeTone(const std::filesystem::path& dir, double seconds) {
@@ -48,7 +39,7 @@ inline std::string demoSong() {
 
 inline nlohmann::json probe(const std::string& path) {
     std::string out =
-        runText("ffprobe -v error -print_format json -show_format -show_streams '" + path + "'");
+        commandOutput("ffprobe -v error -print_format json -show_format -show_streams '" + path + "'");
     return out.empty() ? nlohmann::json::object() : nlohmann::json::parse(out);
 }
 

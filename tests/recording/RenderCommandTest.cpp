@@ -1,34 +1,15 @@
 // `qelt render` as a user runs it: the file ffprobe sees, where it lands, and the exit statuses.
-#include <sys/wait.h>
-
 #include <fstream>
 #include <regex>
 
 #include "RecordingFixture.h"
+#include "support/QeltCommand.h"
 
 namespace qelt::test {
 
-struct RenderRun {
-    int status = -1;
-    std::string out;  // stdout alone
-};
-
-RenderRun render(const std::string& args) {
-    std::string command = std::string("\"") + QELT_BINARY + "\" render " + args + " 2>/dev/null";
-    RenderRun r;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) r.out.append(buf.data(), n);
-    int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
-
-std::string lastLine(const std::string& text) {
-    std::string t = text;
-    while (!t.empty() && t.back() == '\n') t.pop_back();
-    size_t nl = t.rfind('\n');
-    return nl == std::string::npos ? t : t.substr(nl + 1);
+// `qelt render` with `args`; its standard error is left out, so `out` is what a script reads.
+CommandRun render(const std::string& args) {
+    return runShell(qeltCommand("render " + args) + " 2>/dev/null");
 }
 
 struct SizeCase {
@@ -39,8 +20,8 @@ class RenderSize : public RecordingTest, public ::testing::WithParamInterface<Si
 
 TEST_P(RenderSize, WritesAPortraitH264AacVideoOfTheSong) {
     const SizeCase c = GetParam();
-    RenderRun r = render("'" + makeTone(songs, 6.0) + "' --size " + std::to_string(c.size) + " --storage '" +
-                         storage.string() + "'");
+    CommandRun r = render("'" + makeTone(songs, 6.0) + "' --size " + std::to_string(c.size) + " --storage '" +
+                          storage.string() + "'");
     ASSERT_EQ(r.status, 0);
     const std::string path = lastLine(r.out);
     EXPECT_EQ(std::filesystem::path(path).parent_path(), appFolder());
@@ -69,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Presets, RenderSize,
 
 TEST_F(RecordingTest, RenderOfTheDemoSongStopsAtFifteenSecondsAndCopiesTheVideo) {
     const std::string copy = (storage / "copy.mp4").string();
-    RenderRun r = render("'" + demoSong() + "' --size 360 --storage '" + storage.string() + "' --output '" +
-                         copy + "'");
+    CommandRun r = render("'" + demoSong() + "' --size 360 --storage '" + storage.string() + "' --output '" +
+                          copy + "'");
     ASSERT_EQ(r.status, 0);
     auto p = probe(lastLine(r.out));
     EXPECT_NEAR(std::stod(p["format"].value("duration", "0")), 15.0, 1.0 / 30 + 1e-3);
@@ -83,7 +64,7 @@ TEST_F(RecordingTest, RenderWritesIntoAStorageFolderWhosePathHoldsTheMarks) {
         SCOPED_TRACE(name);
         const std::filesystem::path outside = storage / std::filesystem::path(name).filename();
         const std::filesystem::path chosen = outside / name;
-        RenderRun r = render("'" + song + "' --size 360 --storage '" + chosen.string() + "'");
+        CommandRun r = render("'" + song + "' --size 360 --storage '" + chosen.string() + "'");
         ASSERT_EQ(r.status, 0);
         EXPECT_EQ(std::filesystem::path(lastLine(r.out)).parent_path(), chosen / "Corvatel_qelt");
         EXPECT_EQ(filesIn(chosen / "Corvatel_qelt").size(), 1u);
@@ -104,7 +85,7 @@ TEST_F(RecordingTest, RenderExitStatuses) {
     EXPECT_EQ(render("").status, 2);
     // A file where the app folder should be: the video cannot be written.
     std::ofstream(appFolder()) << "in the way";
-    RenderRun r = render("'" + makeTone(songs, 1.0) + "' --size 360 --storage '" + storage.string() + "'");
+    CommandRun r = render("'" + makeTone(songs, 1.0) + "' --size 360 --storage '" + storage.string() + "'");
     EXPECT_EQ(r.status, 4);
     EXPECT_TRUE(std::filesystem::is_regular_file(appFolder()));
 }

@@ -39,8 +39,8 @@ constexpr double kShort = 3;
 
 // Luma of one frame at `seconds`, scaled to 36 x 64.
 std::vector<uint8_t> frameLuma(const std::string& video, double seconds) {
-    const std::string raw = runText("ffmpeg -v error -ss " + std::to_string(seconds) + " -i '" + video +
-                                    "' -frames:v 1 -vf scale=36:64,format=gray -f rawvideo -");
+    const std::string raw = commandOutput("ffmpeg -v error -ss " + std::to_string(seconds) + " -i '" + video +
+                                          "' -frames:v 1 -vf scale=36:64,format=gray -f rawvideo -");
     return {raw.begin(), raw.end()};
 }
 
@@ -54,7 +54,7 @@ double spread(const std::vector<uint8_t>& luma) {
 }
 
 double soundRms(const std::string& video) {
-    const std::string pcm = runText("ffmpeg -v error -i '" + video + "' -ac 1 -ar 48000 -f f32le -");
+    const std::string pcm = commandOutput("ffmpeg -v error -i '" + video + "' -ac 1 -ar 48000 -f f32le -");
     std::vector<float> s(pcm.size() / 4);
     std::memcpy(s.data(), pcm.data(), s.size() * 4);
     double sum = 0;

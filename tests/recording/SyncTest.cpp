@@ -78,8 +78,8 @@ TEST_F(RecordingTest, FlashesFollowTheClicksWithinOneFrame) {
     const double videoStart = std::stod(stream(p, "video").value("start_time", "0"));
     const double audioStart = std::stod(stream(p, "audio").value("start_time", "0"));
     std::string luma =
-        runText("ffmpeg -v error -i '" + result.path + "' -vf scale=1:1,format=gray -f rawvideo -");
-    std::string pcm = runText("ffmpeg -v error -i '" + result.path + "' -ac 1 -ar 48000 -f f32le -");
+        commandOutput("ffmpeg -v error -i '" + result.path + "' -vf scale=1:1,format=gray -f rawvideo -");
+    std::string pcm = commandOutput("ffmpeg -v error -i '" + result.path + "' -ac 1 -ar 48000 -f f32le -");
     std::vector<float> samples(pcm.size() / 4);
     std::memcpy(samples.data(), pcm.data(), samples.size() * 4);
 

@@ -1,32 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <sys/wait.h>
+#include "support/QeltCommand.h"
 
 namespace qelt::test {
-
-struct Result {
-    int status;
-    std::string out;
-};
-
-// Runs the built `qelt` through the shell, capturing stdout (stderr joined in).
-// `env` goes in front, as shell variable assignments.
-Result qelt(const std::string& args, const std::string& env = {}) {
-    std::string command = env + "\"" + QELT_BINARY + "\" " + args + " 2>&1";
-    Result r{0, ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) r.out.append(buf.data(), n);
-    int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
 
 std::string freshStorage(const std::string& name) {
     auto dir = std::filesystem::path(QELT_TEST_TMP) / (name + "-" + std::to_string(::getpid()));
@@ -36,14 +16,14 @@ std::string freshStorage(const std::string& name) {
 }
 
 TEST(CommandLine, HelpListsTheCommands) {
-    Result r = qelt("--help");
+    CommandRun r = runQelt("--help");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("run"), std::string::npos);
 }
 
 TEST(CommandLine, HeadlessRunPrintsTheStartUpLog) {
     std::string storage = freshStorage("cli-run");
-    Result r = qelt("run --headless --storage \"" + storage + "\" --frames 600");
+    CommandRun r = runQelt("run --headless --storage \"" + storage + "\" --frames 600");
     EXPECT_EQ(r.status, 0);
     size_t ads = r.out.find("Ads Cmt Admob int");
     size_t path = r.out.find("APPLICATIONPATH:::::::::" + storage + "/Android/data/");
@@ -52,14 +32,14 @@ TEST(CommandLine, HeadlessRunPrintsTheStartUpLog) {
     ASSERT_NE(path, std::string::npos) << r.out;
     EXPECT_NE(done, std::string::npos);
     EXPECT_TRUE(std::filesystem::is_directory(storage + "/Corvatel_qelt"));
-    Result again = qelt("run --headless --storage \"" + storage + "\" --frames 600");
+    CommandRun again = runQelt("run --headless --storage \"" + storage + "\" --frames 600");
     EXPECT_EQ(again.out.find("\nDONE\n"), std::string::npos);
 }
 
 TEST(CommandLine, SameSeedSameLog) {
     std::string a = freshStorage("cli-seed-a"), b = freshStorage("cli-seed-b");
-    Result first = qelt("run --headless --seed 3 --storage \"" + a + "\" --frames 150");
-    Result second = qelt("run --headless --seed 3 --storage \"" + b + "\" --frames 150");
+    CommandRun first = runQelt("run --headless --seed 3 --storage \"" + a + "\" --frames 150");
+    CommandRun second = runQelt("run --headless --seed 3 --storage \"" + b + "\" --frames 150");
     // The storage path appears in the log; compare with it taken out.
     auto strip = [](std::string s, const std::string& dir) {
         for (size_t at; (at = s.find(dir)) != std::string::npos;) s.erase(at, dir.size());
@@ -86,7 +66,7 @@ TEST(CommandLine, BadInputSaysWhatIsWrongAndExitsNonZero) {
         {"frobnicate", "frobnicate"},
     };
     for (auto& c : cases) {
-        Result r = qelt(c.args);
+        CommandRun r = runQelt(c.args);
         EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     }
@@ -103,17 +83,17 @@ TEST(CommandLine, OptionsBeforeTheSubcommandGoToItOrAreRefused) {
               0);
     // $HOME is where a dropped --storage would have sent the video.
     const std::string env = "HOME=\"" + home + "\" ";
-    Result render = qelt("--storage \"" + storage + "\" render \"" + song + "\" --size 360", env);
+    CommandRun render = runQelt("--storage \"" + storage + "\" render \"" + song + "\" --size 360", env);
     EXPECT_EQ(render.status, 0) << render.out;
     EXPECT_NE(render.out.find(storage + "/Corvatel_qelt/recording_"), std::string::npos) << render.out;
     EXPECT_FALSE(std::filesystem::exists(home + "/Corvatel_qelt"));
 
-    Result before = qelt("--seed 3 --storage \"" + storage + "\" run --headless --frames 150", env);
-    Result after = qelt("run --headless --seed 3 --storage \"" + storage + "\" --frames 150", env);
+    CommandRun before = runQelt("--seed 3 --storage \"" + storage + "\" run --headless --frames 150", env);
+    CommandRun after = runQelt("run --headless --seed 3 --storage \"" + storage + "\" --frames 150", env);
     EXPECT_EQ(before.status, 0);
     EXPECT_EQ(before.out, after.out);
 
-    Result refused = qelt("--frames 5 render \"" + song + "\"", env);
+    CommandRun refused = runQelt("--frames 5 render \"" + song + "\"", env);
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.out.find("--frames"), std::string::npos) << refused.out;
 }
