@@ -28,6 +28,11 @@ float BarVisualizer::blend(float from, float m) const {
     return limit(from + (target(m) - from) * t);
 }
 
+void BarVisualizer::blendHeight(UiRect& r, float m) const {
+    const Vec2 size = r.size();
+    r.setSize({size.x, blend(size.y, m)});
+}
+
 void BarVisualizer::collectNodes(Node& root, std::vector<Ref<Node>>& out) {
     if (!root.activeInHierarchy()) return;
     out.emplace_back(&root);

@@ -36,6 +36,8 @@ class BarVisualizer : public Component {
     float blend(float from, float m) const;
     // Only the lower limit wins when the limits cross, as the two tests run in that order.
     float limit(float value) const;
+    // Steps the rect's height by blend(), its width kept.
+    void blendHeight(UiRect& r, float m) const;
 
   protected:
     // This frame's audible spectrum: VisualizerSimples bins of channel 0, rectangular window.

@@ -11,9 +11,7 @@ QELT_COMPONENT(CDVisualizerScriptL, t) {
 }
 
 void CDVisualizerScriptL::drive(Image& element, float m) {
-    UiRect& r = ownRect(element.node());
-    Vec2 size = r.size();
-    r.setSize({size.x, blend(size.y, m)});
+    blendHeight(ownRect(element.node()), m);
     recolour(element, m);
 }
 

@@ -11,9 +11,7 @@ QELT_COMPONENT(DotVisualizer, t) {
 }
 
 void DotVisualizer::drive(Node& element, float m) {
-    UiRect& r = ownRect(element);
-    Vec2 size = r.size();
-    r.setSize({size.x, blend(size.y, m)});
+    blendHeight(ownRect(element), m);
 }
 
 }  // namespace qelt

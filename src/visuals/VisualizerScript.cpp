@@ -11,9 +11,7 @@ QELT_COMPONENT(VisualizerScript, t) {
 }
 
 void VisualizerScript::drive(Node& element, float m) {
-    UiRect& r = rectOnOrBelow(element);
-    Vec2 size = r.size();
-    r.setSize({size.x, blend(size.y, m)});
+    blendHeight(rectOnOrBelow(element), m);
 }
 
 }  // namespace qelt
