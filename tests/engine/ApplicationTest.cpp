@@ -11,6 +11,7 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
+#include "support/TestFolder.h"
 
 namespace qelt::test {
 namespace fs = std::filesystem;
@@ -19,8 +20,7 @@ namespace fs = std::filesystem;
 class OpenUrlTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::path(QELT_TEST_TMP) / ("open-url-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
+        dir = freshTestFolder("open-url-");
         fs::create_directories(dir / "bin");
         oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
         Log::clear();

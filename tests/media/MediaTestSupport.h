@@ -15,6 +15,7 @@
 #include "platform/engine/MainThread.h"
 #include "platform/media/Mp4Recorder.h"
 #include "support/ShellCommand.h"
+#include "support/TestFolder.h"
 
 namespace qelt::test {
 
@@ -28,14 +29,7 @@ inline int64_t slotNs(int64_t slot) {
 
 // A fresh, empty folder named after the running test.
 inline fs::path freshDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    fs::path dir = fs::path(QELT_TEST_TMP) / "media" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return freshTestFolder("media-");
 }
 
 inline std::vector<std::string> listDir(const fs::path& dir) {

@@ -15,6 +15,7 @@
 #include "platform/engine/Log.h"
 #include "shell/ButtonController.h"
 #include "shell/Uimanager.h"
+#include "support/TestFolder.h"
 
 namespace qelt::test {
 
@@ -22,13 +23,7 @@ namespace fs = std::filesystem;
 
 class EditorApp : public ::testing::Test {
   protected:
-    void SetUp() override {
-        storage = fs::path(QELT_TEST_TMP) /
-                  (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                   std::to_string(::getpid()));
-        fs::remove_all(storage);
-        fs::create_directories(storage);
-    }
+    void SetUp() override { storage = freshTestFolder(); }
     void TearDown() override {
         harness.reset();
         std::error_code ec;

@@ -9,6 +9,7 @@
 #include "platform/render/Texture.h"
 #include "support/FixtureFiles.h"
 #include "support/QeltCommand.h"
+#include "support/TestFolder.h"
 
 namespace qelt::test {
 namespace {
@@ -31,11 +32,7 @@ RenderRun render(const std::string& args, const fs::path& dir) {
 class RenderPhoto : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir =
-            fs::path(QELT_TEST_TMP) /
-            ("render-photo-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = freshTestFolder("render-photo-");
         song = (dir / "tone.wav").string();
         ASSERT_TRUE(makeWithFfmpeg("-f lavfi -i sine=frequency=440:duration=2 -ac 2 -ar 48000", song));
     }

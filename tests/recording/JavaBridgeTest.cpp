@@ -8,13 +8,12 @@
 #include "platform/android/JavaObject.h"
 #include "platform/engine/Application.h"
 #include "recording/RecordingOutput.h"
+#include "support/TestFolder.h"
 
 namespace qelt::test {
 
 TEST(JavaBridge, FileClassWorksOnTheFileSystem) {
-    auto dir = std::filesystem::path(QELT_TEST_TMP) / ("bridge-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const auto dir = freshTestFolder("bridge-");
     JavaObject sub("java/io/File", {JavaValue::of((dir / "sub").string())});
     EXPECT_FALSE(sub.call("exists").boolean);
     EXPECT_TRUE(sub.call("mkdir").boolean);

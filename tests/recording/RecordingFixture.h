@@ -22,6 +22,7 @@
 #include "shell/Uimanager.h"
 #include "support/FixtureFiles.h"
 #include "support/ShellCommand.h"
+#include "support/TestFolder.h"
 
 namespace qelt::test {
 
@@ -78,11 +79,7 @@ inline int logIndex(const std::vector<std::string>& log, const std::string& frag
 class RecordingTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        storage = std::filesystem::path(QELT_TEST_TMP) /
-                  ("rec-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                   "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(storage);
-        std::filesystem::create_directories(storage);
+        storage = freshTestFolder("rec-");
         songs = std::filesystem::path(QELT_TEST_TMP) / "recording-songs";
         RecordingOutput::setClockKind(RecordingClockKind::FixedStep);
         RecordingOutput::setOutputFd(-1);

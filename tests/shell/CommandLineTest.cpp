@@ -5,14 +5,12 @@
 #include <string>
 
 #include "support/QeltCommand.h"
+#include "support/TestFolder.h"
 
 namespace qelt::test {
 
 std::string freshStorage(const std::string& name) {
-    auto dir = std::filesystem::path(QELT_TEST_TMP) / (name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
+    return freshTestFolder(name + "-").string();
 }
 
 TEST(CommandLine, HelpListsTheCommands) {

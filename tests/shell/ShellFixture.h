@@ -8,19 +8,14 @@
 #include "platform/desktop/Harness.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "support/TestFolder.h"
 
 namespace qelt::test {
 
 // A fresh storage folder per test, and the app driven headless on it.
 class AppTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        storage = std::filesystem::path(QELT_TEST_TMP) /
-                  (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                   std::to_string(::getpid()));
-        std::filesystem::remove_all(storage);
-        std::filesystem::create_directories(storage);
-    }
+    void SetUp() override { storage = freshTestFolder(); }
     Harness& app(uint32_t seed = 1) {
         HarnessOptions o;
         o.storage = storage.string();
