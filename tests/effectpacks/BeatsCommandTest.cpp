@@ -23,7 +23,7 @@ std::vector<Onset> parse(const std::string& text) {
 const std::string kDemo = std::string(QELT_GENERATED_DIR) + "/demo_song.wav";
 
 TEST(BeatsCommand, PrintsTheDemoSongsDrumsOneALine) {
-    CommandRun r = runQelt("beats " + kDemo);
+    CommandResult r = runQelt("beats " + kDemo);
     ASSERT_EQ(r.status, 0) << r.out;
     auto found = parse(r.out);
     auto truth = demoSongTruth();
@@ -36,7 +36,7 @@ TEST(BeatsCommand, PrintsTheDemoSongsDrumsOneALine) {
 }
 
 TEST(BeatsCommand, KindKeepsOnlyThatKind) {
-    CommandRun r = runQelt("beats " + kDemo + " --kind snare");
+    CommandResult r = runQelt("beats " + kDemo + " --kind snare");
     ASSERT_EQ(r.status, 0) << r.out;
     auto found = parse(r.out);
     EXPECT_EQ(found.size(), 20u);
@@ -59,14 +59,14 @@ TEST(BeatsCommand, SaysWhatIsWrong) {
           Case{"beats /dev/zero", 3, "cannot read song: a device, not a file: /dev/zero"},
           Case{"beats " + std::string(QELT_ASSETS_DIR), 3, "cannot read song: a folder, not a file"},
           Case{"beats " + std::string(QELT_ASSETS_DIR) + "/scenes/splash.json", 3, "cannot read song"}}) {
-        CommandRun r = runQelt(c.args);
+        CommandResult r = runQelt(c.args);
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     }
 }
 
 TEST(RenderEffectOption, AnUnknownRootIsAUsageErrorThatNamesTheRoots) {
-    CommandRun r = runQelt("render " + kDemo + " --effect NoSuchE");
+    CommandResult r = runQelt("render " + kDemo + " --effect NoSuchE");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("no effect or effect root named NoSuchE"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("MusicPlayerE"), std::string::npos) << r.out;

@@ -21,7 +21,7 @@ double saturation(const std::string& video, double seconds) {
 }
 
 TEST(EffectsCommand, ListsTheCategoriesTheBuiltEffectsAndTheFifteenFilters) {
-    CommandRun r = runQelt("effects");
+    CommandResult r = runQelt("effects");
     ASSERT_EQ(r.status, 0) << r.out;
     for (const char* category : {"General", "Smoke", "Love", "God", "Baby", "Birthday", "Neon", "Festival"})
         EXPECT_NE(r.out.find(std::string("\n") + category + "\n"), std::string::npos) << category;
@@ -35,12 +35,12 @@ TEST(EffectsCommand, ListsTheCategoriesTheBuiltEffectsAndTheFifteenFilters) {
 
 TEST(EffectsCommand, AnUnknownNameExitsTwoAndListsTheValidOnes) {
     const std::string song = "'" + demoSong() + "'";
-    CommandRun effect = runQelt("render " + song + " --effect Sparkles");
+    CommandResult effect = runQelt("render " + song + " --effect Sparkles");
     EXPECT_EQ(effect.status, 2);
     EXPECT_NE(effect.out.find("no effect or effect root named Sparkles"), std::string::npos) << effect.out;
     for (const Effectmanager::Entry& e : Effectmanager::kCatalogue)
         EXPECT_NE(effect.out.find(std::string(e.selector)), std::string::npos) << e.selector;
-    CommandRun filter = runQelt("render " + song + " --filter Sepia");
+    CommandResult filter = runQelt("render " + song + " --filter Sepia");
     EXPECT_EQ(filter.status, 2);
     EXPECT_NE(filter.out.find("no filter named Sepia"), std::string::npos) << filter.out;
     for (const EffectManager::Filter& f : EffectManager::kFilters)
@@ -51,8 +51,8 @@ class RenderChoice : public RecordingTest {
   protected:
     std::string render(const std::string& options) {
         const std::string out = (storage / "choice.mp4").string();
-        CommandRun r = runQelt("render '" + makeTone(songs, 2.0) + "' --size 360 --storage '" +
-                               storage.string() + "' --output '" + out + "' " + options);
+        CommandResult r = runQelt("render '" + makeTone(songs, 2.0) + "' --size 360 --storage '" +
+                                  storage.string() + "' --output '" + out + "' " + options);
         EXPECT_EQ(r.status, 0) << r.out;
         return out;
     }

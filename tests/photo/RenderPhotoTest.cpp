@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RenderRun : CommandRun {
+struct RenderRun : CommandResult {
     std::string err;
 };
 

@@ -8,7 +8,7 @@
 namespace qelt::test {
 
 // `qelt render` with `args`; its standard error is left out, so `out` is what a script reads.
-CommandRun render(const std::string& args) {
+CommandResult render(const std::string& args) {
     return runShell(qeltCommand("render " + args) + " 2>/dev/null");
 }
 
@@ -20,8 +20,8 @@ class RenderSize : public RecordingTest, public ::testing::WithParamInterface<Si
 
 TEST_P(RenderSize, WritesAPortraitH264AacVideoOfTheSong) {
     const SizeCase c = GetParam();
-    CommandRun r = render("'" + makeTone(songs, 6.0) + "' --size " + std::to_string(c.size) + " --storage '" +
-                          storage.string() + "'");
+    CommandResult r = render("'" + makeTone(songs, 6.0) + "' --size " + std::to_string(c.size) +
+                             " --storage '" + storage.string() + "'");
     ASSERT_EQ(r.status, 0);
     const std::string path = lastLine(r.out);
     EXPECT_EQ(std::filesystem::path(path).parent_path(), appFolder());
@@ -50,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Presets, RenderSize,
 
 TEST_F(RecordingTest, RenderOfTheDemoSongStopsAtFifteenSecondsAndCopiesTheVideo) {
     const std::string copy = (storage / "copy.mp4").string();
-    CommandRun r = render("'" + demoSong() + "' --size 360 --storage '" + storage.string() + "' --output '" +
-                          copy + "'");
+    CommandResult r = render("'" + demoSong() + "' --size 360 --storage '" + storage.string() +
+                             "' --output '" + copy + "'");
     ASSERT_EQ(r.status, 0);
     auto p = probe(lastLine(r.out));
     EXPECT_NEAR(std::stod(p["format"].value("duration", "0")), 15.0, 1.0 / 30 + 1e-3);
@@ -64,7 +64,7 @@ TEST_F(RecordingTest, RenderWritesIntoAStorageFolderWhosePathHoldsTheMarks) {
         SCOPED_TRACE(name);
         const std::filesystem::path outside = storage / std::filesystem::path(name).filename();
         const std::filesystem::path chosen = outside / name;
-        CommandRun r = render("'" + song + "' --size 360 --storage '" + chosen.string() + "'");
+        CommandResult r = render("'" + song + "' --size 360 --storage '" + chosen.string() + "'");
         ASSERT_EQ(r.status, 0);
         EXPECT_EQ(std::filesystem::path(lastLine(r.out)).parent_path(), chosen / "Corvatel_qelt");
         EXPECT_EQ(filesIn(chosen / "Corvatel_qelt").size(), 1u);
@@ -85,7 +85,8 @@ TEST_F(RecordingTest, RenderExitStatuses) {
     EXPECT_EQ(render("").status, 2);
     // A file where the app folder should be: the video cannot be written.
     std::ofstream(appFolder()) << "in the way";
-    CommandRun r = render("'" + makeTone(songs, 1.0) + "' --size 360 --storage '" + storage.string() + "'");
+    CommandResult r =
+        render("'" + makeTone(songs, 1.0) + "' --size 360 --storage '" + storage.string() + "'");
     EXPECT_EQ(r.status, 4);
     EXPECT_TRUE(std::filesystem::is_regular_file(appFolder()));
 }

@@ -13,7 +13,7 @@ inline std::string qeltCommand(const std::string& args) {
 
 // Runs the built `qelt` with `args`, its standard error joined to its output. `env` goes in front,
 // as shell variable assignments.
-inline CommandRun runQelt(const std::string& args, const std::string& env = {}) {
+inline CommandResult runQelt(const std::string& args, const std::string& env = {}) {
     return runShell(env + qeltCommand(args) + " 2>&1");
 }
 

@@ -8,14 +8,14 @@
 
 namespace qelt::test {
 
-struct CommandRun {
+struct CommandResult {
     int status = -1;  // the exit status; -1 when the command could not start or did not exit
     std::string out;  // what it wrote to its standard output
 };
 
 // Runs `command` through the shell and waits for it.
-inline CommandRun runShell(const std::string& command) {
-    CommandRun r;
+inline CommandResult runShell(const std::string& command) {
+    CommandResult r;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return r;
     std::array<char, 4096> buf;

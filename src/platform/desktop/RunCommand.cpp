@@ -9,7 +9,6 @@
 #include "platform/desktop/ScriptRunner.h"
 #include "platform/desktop/StopSignals.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/FieldTraits.h"
 
 namespace qelt {
 namespace {
@@ -30,17 +29,10 @@ int runHeadless(const RunOptions& o) {
         std::cerr << "--fps: expected a number from 1 to 240\n";
         return kExitUsage;
     }
-    std::string scriptText, error;
-    if (!o.script.empty() && !readScriptFile(o.script, scriptText, error)) {
-        std::cerr << "qelt run: " << error << "\n";
-        return kExitUsage;
-    }
+    std::string scriptText;
     HarnessOptions ho;
-    ho.storage = o.storage.empty() ? HarnessOptions::defaultStorage() : o.storage;
-    if (!HarnessOptions::prepareStorage(ho.storage, error)) {
-        std::cerr << "qelt run: " << error << "\n";
-        return kExitStorage;
-    }
+    if (int status = prepareHeadless("qelt run", o.script, o.storage, scriptText, ho); status != kExitOk)
+        return status;
     ho.seed = o.seed;
     ho.fps = o.fps;
     ho.echoLog = true;
@@ -48,14 +40,7 @@ int runHeadless(const RunOptions& o) {
     ho.online = !o.network.offline;
     ho.ads = o.network.ads;
     Harness h(ho);
-    try {
-        h.start("Splash");
-    } catch (const SceneError& e) {
-        std::cerr << "qelt run: broken scene: " << e.what() << "\n";
-        return kExitBrokenScene;
-    }
-    if (!scriptText.empty()) runScript(h, scriptText, error);
-    h.frames(o.frames);
+    if (int status = startAndRunScript("qelt run", h, scriptText, o.frames); status != kExitOk) return status;
     if (StopSignals::caught()) {
         std::cerr << "qelt run: " << StopSignals::stopNow() << "\n";
         return StopSignals::exitStatus(StopSignals::caught());

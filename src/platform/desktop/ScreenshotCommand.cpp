@@ -9,7 +9,6 @@
 #include "platform/desktop/Harness.h"
 #include "platform/desktop/ScriptRunner.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/FieldTraits.h"
 #include "platform/engine/FileKind.h"
 
 namespace qelt {
@@ -34,16 +33,10 @@ int takeScreenshot(const ScreenshotOptions& o) {
         return kExitUsage;
     }
     std::string scriptText, error;
-    if (!o.script.empty() && !readScriptFile(o.script, scriptText, error)) {
-        std::cerr << "qelt screenshot: " << error << "\n";
-        return kExitUsage;
-    }
     HarnessOptions ho;
-    ho.storage = o.storage.empty() ? HarnessOptions::defaultStorage() : o.storage;
-    if (!HarnessOptions::prepareStorage(ho.storage, error)) {
-        std::cerr << "qelt screenshot: " << error << "\n";
-        return kExitStorage;
-    }
+    if (int status = prepareHeadless("qelt screenshot", o.script, o.storage, scriptText, ho);
+        status != kExitOk)
+        return status;
     // Said before anything runs, as a missing script is.
     if (const std::string folder = std::filesystem::path(o.output).parent_path().string();
         !folder.empty() && !makeFolder(folder, error)) {
@@ -54,14 +47,8 @@ int takeScreenshot(const ScreenshotOptions& o) {
     ho.width = width;
     ho.height = height;
     Harness h(ho);
-    try {
-        h.start("Splash");
-    } catch (const SceneError& e) {
-        std::cerr << "qelt screenshot: broken scene: " << e.what() << "\n";
-        return kExitBrokenScene;
-    }
-    if (!scriptText.empty()) runScript(h, scriptText, error);
-    h.frames(o.frames);
+    if (int status = startAndRunScript("qelt screenshot", h, scriptText, o.frames); status != kExitOk)
+        return status;
     if (!Engine::instance().sceneError().empty()) {
         std::cerr << "qelt screenshot: broken scene: " << Engine::instance().sceneError() << "\n";
         return kExitBrokenScene;

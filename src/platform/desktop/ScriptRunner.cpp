@@ -3,9 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
+#include "platform/desktop/Commands.h"
 #include "platform/desktop/Harness.h"
+#include "platform/engine/FieldTraits.h"
 #include "platform/engine/FileKind.h"
 
 namespace qelt {
@@ -122,6 +125,35 @@ bool runScript(Harness& h, const std::string& scriptText, std::string& error) {
             h.screenshot(s.rest);
         }
     });
+}
+
+int prepareHeadless(const char* command, const std::string& scriptPath, const std::string& storage,
+                    std::string& scriptText, HarnessOptions& ho) {
+    std::string error;
+    if (!scriptPath.empty() && !readScriptFile(scriptPath, scriptText, error)) {
+        std::cerr << command << ": " << error << "\n";
+        return kExitUsage;
+    }
+    ho.storage = storage.empty() ? HarnessOptions::defaultStorage() : storage;
+    if (!HarnessOptions::prepareStorage(ho.storage, error)) {
+        std::cerr << command << ": " << error << "\n";
+        return kExitStorage;
+    }
+    return kExitOk;
+}
+
+int startAndRunScript(const char* command, Harness& h, const std::string& scriptText, int frames) {
+    try {
+        h.start("Splash");
+    } catch (const SceneError& e) {
+        std::cerr << command << ": broken scene: " << e.what() << "\n";
+        return kExitBrokenScene;
+    }
+    // The script was checked when it was read.
+    std::string error;
+    if (!scriptText.empty()) runScript(h, scriptText, error);
+    h.frames(frames);
+    return kExitOk;
 }
 
 }  // namespace qelt
