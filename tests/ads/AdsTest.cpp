@@ -173,10 +173,7 @@ TEST_F(Ads, TheFourShowPoints) {
     harness->press("CaptionDone");
 
     const std::string song = makeTone(songs, 1.0);
-    harness->call("ButtonController.MusicGet", song);
-    harness->frames(1);
-    harness->press("SaveButton");
-    harness->frames(1);
+    pickAndSave(song);
     Log::clear();
     harness->press("Size360Button");
     ASSERT_TRUE(recordUntilDone(4));

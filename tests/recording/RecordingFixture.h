@@ -112,13 +112,16 @@ class RecordingTest : public ::testing::Test {
     }
     // Home play, the song picked as a row tap would, then the save button.
     void openSizePanel(const std::string& song) {
-        Harness& h = *harness;
-        h.press("PlayButton");
-        h.frames(1);
-        h.call("ButtonController.MusicGet", song);
-        h.frames(1);
-        h.press("SaveButton");
-        h.frames(1);
+        harness->press("PlayButton");
+        harness->frames(1);
+        pickAndSave(song);
+    }
+    // In the editor: the song picked as a row tap would, then the save button.
+    void pickAndSave(const std::string& song) {
+        harness->call("ButtonController.MusicGet", song);
+        harness->frames(1);
+        harness->press("SaveButton");
+        harness->frames(1);
     }
     // Runs until the recording in progress has reported; false if it did not within `seconds`.
     bool recordUntilDone(double seconds) {

@@ -28,10 +28,7 @@ TEST_P(StorageFolder, EverythingStaysInsideTheStorageFolder) {
     EXPECT_EQ(list->path, storage.string());
     EXPECT_EQ(list->mp3, std::vector<std::string>{song});
 
-    harness->call("ButtonController.MusicGet", song);
-    harness->frames(1);
-    harness->press("SaveButton");
-    harness->frames(1);
+    pickAndSave(song);
     harness->press("Size360Button");
     ASSERT_TRUE(recordUntilDone(4));
     ASSERT_TRUE(cam().lastResult.ok) << cam().lastResult.error;
