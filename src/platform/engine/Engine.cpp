@@ -455,18 +455,20 @@ void Engine::runHooks(FramePhase phase) {
 void Engine::tearDown(Node& node) {
     // Children first, so a parent's onDestroy sees no half-torn children.
     for (auto& ch : node.children_) tearDown(*ch);
-    for (auto& c : node.components_) {
-        if (c->running_) {
-            c->running_ = false;
-            guard(*c, "onDisable", [&] { c->onDisable(); });
-        }
-        if (c->created_ && !c->destroyed_) guard(*c, "onDestroy", [&] { c->onDestroy(); });
-        c->destroyed_ = true;
-        stopRoutines(*c);
-        cancelTimedCalls(*c, {});
-    }
+    for (auto& c : node.components_) tearDown(*c);
     node.destroyed_ = true;
     node.activeInHierarchy_ = false;
+}
+
+void Engine::tearDown(Component& c) {
+    if (c.running_) {
+        c.running_ = false;
+        guard(c, "onDisable", [&] { c.onDisable(); });
+    }
+    if (c.created_ && !c.destroyed_) guard(c, "onDestroy", [&] { c.onDestroy(); });
+    c.destroyed_ = true;
+    stopRoutines(c);
+    cancelTimedCalls(c, {});
 }
 
 void Engine::destroyPending() {
@@ -475,14 +477,7 @@ void Engine::destroyPending() {
     for (auto& life : comps) {
         Component* c = alive<Component>(life);
         if (!c || c->destroyed_) continue;
-        if (c->running_) {
-            c->running_ = false;
-            guard(*c, "onDisable", [&] { c->onDisable(); });
-        }
-        if (c->created_) guard(*c, "onDestroy", [&] { c->onDestroy(); });
-        c->destroyed_ = true;
-        stopRoutines(*c);
-        cancelTimedCalls(*c, {});
+        tearDown(*c);
         forgetDestroyed();
         auto& owned = c->node_->components_;
         std::erase_if(owned, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });

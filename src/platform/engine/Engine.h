@@ -167,6 +167,7 @@ class Engine {
     Scene& switchTo(std::string name, const nlohmann::json& expanded);
     void reportSceneError(const SceneError& e);
     void tearDown(Node& node);
+    void tearDown(Component& c);
     void forgetDestroyed();
 };
 

@@ -290,21 +290,14 @@ class SceneBuilder {
         }
         if (o.contains("rect") || (parent && parent->hasRect())) readRect(node, o, file, path);
         FieldContext ctx(file, path, resolver(), &deferred_);
-        Vec3 v;
-        if (o.contains("position")) {
-            FieldContext c = ctx.child(".position");
-            FieldTraits<Vec3>::read(o["position"], v, c);
-            node.transform().setLocalPosition(v);
-        }
-        if (o.contains("rotation")) {
-            FieldContext c = ctx.child(".rotation");
-            FieldTraits<Vec3>::read(o["rotation"], v, c);
-            node.transform().setLocalEulerAngles(v);
-        }
-        if (o.contains("scale")) {
-            FieldContext c = ctx.child(".scale");
-            FieldTraits<Vec3>::read(o["scale"], v, c);
-            node.transform().setLocalScale(v);
+        for (auto [key, set] : {std::pair{"position", &Transform::setLocalPosition},
+                                std::pair{"rotation", &Transform::setLocalEulerAngles},
+                                std::pair{"scale", &Transform::setLocalScale}}) {
+            if (!o.contains(key)) continue;
+            Vec3 v;
+            FieldContext c = ctx.child(std::string(".") + key);
+            FieldTraits<Vec3>::read(o[key], v, c);
+            (node.transform().*set)(v);
         }
         if (o.value("persistent", false)) persistent_.push_back(&node);
         if (o.contains("components"))
