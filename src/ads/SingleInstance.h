@@ -7,19 +7,19 @@
 
 namespace qelt {
 
-// True when `component` became `instance`; false when it was a later copy (its object then goes).
+// Called from each ad component's onCreate: `component` becomes `instance` (named `name` in a
+// missing reference's message), unless an earlier one is kept; then this copy's object goes.
 template <class T>
-bool keepFirstInstance(T& component, Ref<T>& instance, const char* name) {
+void keepFirstInstance(T& component, Ref<T>& instance, const char* name) {
     Node* root = &component.node();
     while (root->parent()) root = root->parent();
     Engine::instance().dontDestroyOnLoad(*root);
     if (instance && instance.get() != &component) {
         Engine::instance().destroy(&component.node());
-        return false;
+        return;
     }
     instance = &component;
     instance.setFieldName(name);
-    return true;
 }
 
 }  // namespace qelt
