@@ -47,7 +47,10 @@ struct SpectrumAnalyzer::Plan {
         out.reset(static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * (n + 1))));
         {
             std::lock_guard lock(plannerMutex());
-            plan.reset(fftwf_plan_dft_r2c_1d(size, in.get(), out.get(), FFTW_MEASURE));
+            // Estimated, not measured: measuring the sizes in use took 0.2 s of every start (an export's
+            // included) and bought nothing measurable at these power-of-two sizes (bench/audio), and
+            // a plan picked by timing could differ from run to run.
+            plan.reset(fftwf_plan_dft_r2c_1d(size, in.get(), out.get(), FFTW_ESTIMATE));
         }
         // Periodic 4-term Blackman-Harris: the form whose DFT leakage figures are quoted.
         blackmanHarris.resize(size);
