@@ -17,12 +17,16 @@ class LineDrawer : public ItemDrawer {
 
   private:
     // A projected vertex: device pixels, half width (< 0: not drawn), its colour, and whether it needs
-    // its round join (ends, and turns that would open a gap between the segments' ends).
+    // its round join (ends, and turns that would open a gap between the segments' ends). The segment to
+    // the next vertex has the unit normal (nx, ny); at a turn, `turn` is the cross product of the two
+    // segments' normals (its sign tells the outer side) and `angle` the turn in radians.
     struct Point {
         float x, y, r;
         Color color;
         bool join = true;
+        float nx = 0, ny = 0, turn = 0, angle = 0;
     };
+    static void addRun(cairo_t* cr, const Point* p, uint32_t first, uint32_t last);
     std::vector<Point> points_;
     // Lines whose colour changes along them get a mesh of colours; the bands only read it.
     std::vector<PatternPtr> meshes_;

@@ -1,0 +1,109 @@
+// A line of one width is the shape Cairo strokes with round joins and ends: the line drawer fills its
+// outline, and where it turns, doubles back, crosses itself or barely bends it must cover the same
+// pixels as Cairo's own stroker, within the antialiasing of an edge.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/render/Rasterizer.h"
+
+using namespace qelt;
+
+namespace {
+
+constexpr int kSize = 200;
+
+struct Shape {
+    const char* name;
+    std::vector<Vec3> points;  // screen pixels, origin bottom-left
+    float width;
+};
+
+std::vector<Vec3> arc(float cx, float cy, float r, int n) {
+    std::vector<Vec3> pts;
+    for (int i = 0; i <= n; ++i) {
+        float a = 2.4f * float(i) / float(n);
+        pts.push_back({cx + r * std::cos(a), cy + r * std::sin(a), 0});
+    }
+    return pts;
+}
+
+std::vector<Shape> shapes() {
+    return {
+        {"sharp turns both ways", {{20, 20, 0}, {100, 40, 0}, {40, 120, 0}, {170, 150, 0}, {120, 30, 0}}, 14},
+        {"doubles back", {{30, 100, 0}, {170, 100, 0}, {60, 104, 0}}, 12},
+        {"crosses itself", {{20, 20, 0}, {180, 180, 0}, {180, 20, 0}, {20, 180, 0}}, 9},
+        {"gentle curve", arc(100, 40, 120, 60), 7},
+        {"thin, many short pieces", arc(60, 100, 50, 200), 1.5f},
+    };
+}
+
+// Cairo's stroke of the same points in the same device pixels, white over black.
+std::vector<uint32_t> stroked(const Shape& s) {
+    std::vector<uint32_t> px(kSize * kSize, 0xff000000u);
+    cairo_surface_t* surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px.data()),
+                                                                CAIRO_FORMAT_ARGB32, kSize, kSize, kSize * 4);
+    cairo_t* cr = cairo_create(surf);
+    for (const Vec3& p : s.points) cairo_line_to(cr, p.x, kSize - p.y);
+    cairo_set_line_width(cr, s.width);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surf);
+    return px;
+}
+
+TEST(LineOutline, OneWidthLineCoversWhatCairoStrokesWithRoundJoinsAndEnds) {
+    for (const Shape& s : shapes()) {
+        SCOPED_TRACE(s.name);
+        DisplayList list;
+        list.addLine(DrawSpace::Screen, s.points, s.width, Color::white());
+        RenderTarget target(kSize, kSize);
+        Rasterizer r(2);
+        r.renderScreen(list, target, Color::black());
+        std::vector<uint32_t> want = stroked(s);
+        int off = 0, worst = 0;
+        long covered = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                int got = int((target.pixels()[size_t(y) * kSize + x] >> 16) & 255),
+                    expect = int((want[size_t(y) * kSize + x] >> 16) & 255);
+                covered += expect > 128;
+                int d = std::abs(got - expect);
+                worst = std::max(worst, d);
+                off += d > 40;
+            }
+        EXPECT_GT(covered, 100) << "the reference draws the shape";
+        // Only edge pixels may differ, and only by part of their coverage.
+        EXPECT_LE(off, covered / 100 + 3) << "pixels off by more than a sixth; worst " << worst;
+        EXPECT_LT(worst, 128);
+    }
+}
+
+// A vertex of no width splits a line; a lone vertex between two such is a round dot. Where the dot lies on
+// a run of the same line, a see-through line still covers once: neither darker nor cut out.
+TEST(LineOutline, DotOnItsOwnLineCoversOnce) {
+    const Color half{1, 1, 1, 0.5f};
+    std::vector<LinePoint> pts = {{{20, 100, 0}, 16, half}, {{180, 100, 0}, 16, half},
+                                  {{180, 60, 0}, 0, half},  {{100, 100, 0}, 16, half},
+                                  {{60, 60, 0}, 0, half},   {{60, 20, 0}, 12, half},
+                                  {{60, 180, 0}, 12, half}};
+    DisplayList list;
+    list.addLine(DrawSpace::Screen, pts);
+    RenderTarget target(kSize, kSize);
+    Rasterizer r(1);
+    r.renderScreen(list, target, Color::black());
+    Color32 run = target.pixel(40, 100);
+    EXPECT_NEAR(run.r, 128, 2);
+    EXPECT_EQ(target.pixel(100, 100), run) << "the dot on the run";
+    EXPECT_EQ(target.pixel(60, 100), run) << "the crossing of two runs";
+    EXPECT_EQ(target.pixel(100, 130), (Color32{0, 0, 0, 255})) << "outside";
+}
+
+}  // namespace
