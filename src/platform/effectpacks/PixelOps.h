@@ -3,6 +3,7 @@
 // Coordinates passed as "fixed" are pixels times 256 (8 fractional bits).
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 // Each picture effect's row kernel is built for AVX2 and for the plain x86-64 baseline; the loader
 // takes the one the CPU runs. The wide registers are what make these loops vectorize.
@@ -79,10 +80,13 @@ inline uint32_t bilinear(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_
                                                     int fy) {
     fx = clampInt(fx, 0, (width - 1) * kFixed - 1);
     fy = clampInt(fy, 0, (height - 1) * kFixed - 1);
-    // One 32-bit index for the four reads, which is what a vector gather takes.
+    // One 32-bit index, and each row's two neighbours in one 64-bit read: half the loads to gather.
     const int i = (fy >> 8) * width + (fx >> 8);
-    return bilinear(src[i], src[i + 1], src[i + width], src[i + width + 1], uint32_t(fx & 255),
-                    uint32_t(fy & 255));
+    uint64_t top, bottom;
+    std::memcpy(&top, src + i, sizeof top);
+    std::memcpy(&bottom, src + i + width, sizeof bottom);
+    return bilinear(uint32_t(top), uint32_t(top >> 32), uint32_t(bottom), uint32_t(bottom >> 32),
+                    uint32_t(fx & 255), uint32_t(fy & 255));
 }
 
 }  // namespace qelt::pixel

@@ -53,13 +53,19 @@ void WaterDeluxeFilter::beginPass(int width, int height) {
     }
     lightGain_ = clamp01(highlights) * 150;
 
-    // The field changes slowly across the picture: taken on a grid here, filled in between by the rows.
-    const float amp = refraction * side * pixel::kFixed;
-    const int last = int(rings_.size()) - 1;
+    // The field changes slowly across the picture: taken on a grid (by the bands, prepareRows),
+    // filled in between by the rows.
+    amp_ = refraction * side * pixel::kFixed;
     gridWidth_ = width / kGrid + 2;
+    grid_.resize(size_t(gridWidth_) * size_t(height / kGrid + 2));
+}
+
+void WaterDeluxeFilter::prepareRows(int y0, int y1, int, int height) {
+    // A band fills the grid rows that start in it; the last band also those past the picture's foot.
     const int gridHeight = height / kGrid + 2;
-    grid_.resize(size_t(gridWidth_) * size_t(gridHeight));
-    for (int gy = 0; gy < gridHeight; ++gy)
+    const int from = (y0 + kGrid - 1) / kGrid, to = y1 == height ? gridHeight : (y1 + kGrid - 1) / kGrid;
+    const int last = int(rings_.size()) - 1;
+    for (int gy = from; gy < to; ++gy)
         for (int gx = 0; gx < gridWidth_; ++gx) {
             const float px = float(gx * kGrid), py = float(gy * kGrid);
             float ox = 0, oy = 0, light = -1;
@@ -75,7 +81,7 @@ void WaterDeluxeFilter::beginPass(int width, int height) {
             }
             // The crest of the nearest strong ring catches the sun: thin bright arcs round each drop.
             const float crest = std::max(0.0f, light - 0.45f);
-            grid_[size_t(gy * gridWidth_ + gx)] = {ox * amp, oy * amp,
+            grid_[size_t(gy * gridWidth_ + gx)] = {ox * amp_, oy * amp_,
                                                    std::min(200.0f, crest * crest * lightGain_ * 6)};
         }
 }
@@ -130,12 +136,17 @@ QELT_PIXEL_KERNEL void WaterDeluxeFilter::rows(const FilterPass& pass, int y0, i
                 cy[c] = a.dy + (b.dy - a.dy) * ty;
                 cl[c] = a.lift + (b.lift - a.lift) * ty;
             }
-            for (int i = 0; i < n; ++i) {
-                const int c = i / kGrid;
-                const float t = float(i - c * kGrid) * (1.0f / kGrid);
-                fx[i] = (from + i) * pixel::kFixed + int(cx[c] + (cx[c + 1] - cx[c]) * t);
-                fy[i] = y * pixel::kFixed + int(cy[c] + (cy[c + 1] - cy[c]) * t);
-                lift[i] = int(cl[c] + (cl[c + 1] - cl[c]) * t);
+            // Whole cells (a last part cell filled past n, unread): a cell's pixels are one vector.
+            for (int c = 0; c < cells; ++c) {
+                const float ax = cx[c], sx = cx[c + 1] - cx[c], ay = cy[c], sy = cy[c + 1] - cy[c];
+                const float al = cl[c], sl = cl[c + 1] - cl[c];
+                const int i0 = c * kGrid, x0 = (from + i0) * pixel::kFixed, y0f = y * pixel::kFixed;
+                for (int j = 0; j < kGrid; ++j) {
+                    const float t = float(j) * (1.0f / kGrid);
+                    fx[i0 + j] = x0 + j * pixel::kFixed + int(ax + sx * t);
+                    fy[i0 + j] = y0f + int(ay + sy * t);
+                    lift[i0 + j] = int(al + sl * t);
+                }
             }
             sampleStretch(src, dst + from, w, h, fx, fy, lift, n, sky);
         }

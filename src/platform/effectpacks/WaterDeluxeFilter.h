@@ -19,6 +19,8 @@ class WaterDeluxeFilter : public PictureEffect {
     static constexpr int kDrops = 3;
 
     void beginPass(int width, int height) override;
+    bool preparesRows() const override { return true; }
+    void prepareRows(int y0, int y1, int width, int height) override;
     void filterRows(const FilterPass& pass, int y0, int y1) const override;
 
   private:
@@ -46,6 +48,7 @@ class WaterDeluxeFilter : public PictureEffect {
     std::vector<Cell> grid_;
     int gridWidth_ = 0;
     float lightGain_ = 0;
+    float amp_ = 0;  // displacement per unit of wave, fixed point
 };
 
 }  // namespace qelt

@@ -26,6 +26,13 @@ const uint32_t* FilterStage::run(BandPool& pool, const uint32_t* input, int widt
         }
         PixelFilter* filter = chain[i];
         filter->beginPass(width, height);
+        if (filter->preparesRows()) {
+            auto prepare = [&](int band) {
+                int y0 = band * kBandRows;
+                filter->prepareRows(y0, std::min(height, y0 + kBandRows), width, height);
+            };
+            pool.run(bands, prepare);
+        }
         FilterPass pass{src, dst, width, height};
         auto job = [&](int band) {
             int y0 = band * kBandRows;

@@ -30,6 +30,14 @@ class PixelFilter {
         (void)width;
         (void)height;
     }
+    // Whether the filter fills tables by rows (prepareRows), so the stage runs that round first.
+    virtual bool preparesRows() const { return false; }
+    // After beginPass and before any filterRows of the pass, from several threads at once for
+    // different rows [y0, y1) (the bands of filterRows): fills only the parts of the filter's tables
+    // that those rows own, reading what beginPass set. A table too slow to fill on the main thread.
+    virtual void prepareRows(int y0, int y1, int width, int height) {
+        (void)y0, (void)y1, (void)width, (void)height;
+    }
     // Rows [y0, y1) of pass.dst. Called from several threads at once for different rows: reads only.
     virtual void filterRows(const FilterPass& pass, int y0, int y1) const = 0;
 };
