@@ -20,6 +20,9 @@
 #include "platform/render/Camera.h"
 #include "platform/render/RenderTarget.h"
 #include "platform/render/SceneRenderer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Text.h"
 
 namespace qelt::test {
 namespace {
@@ -131,6 +134,63 @@ TEST_F(EffectRoots, EachRootAloneDrawsAndFollowsTheMusicWithoutAFailure) {
             SceneRenderer::savePng(loud, dir + "/" + name + "_loud.png");
             SceneRenderer::savePng(quiet, dir + "/" + name + "_quiet.png");
         }
+    }
+}
+
+// The vertical extent of a graphic's rect in its canvas's root space (y up).
+struct Span {
+    float bottom, top;
+};
+Span canvasSpan(const Graphic& g, const Mat4& toCanvas) {
+    const Rect r = g.node().rect()->rect();
+    Span s{1e30f, -1e30f};
+    for (Vec3 p :
+         {Vec3{r.x, r.y, 0}, Vec3{r.xMax(), r.y, 0}, Vec3{r.x, r.yMax(), 0}, Vec3{r.xMax(), r.yMax(), 0}}) {
+        const float y = toCanvas.transformPoint(p).y;
+        s.bottom = std::min(s.bottom, y), s.top = std::max(s.top, y);
+    }
+    return s;
+}
+bool within(const Node& n, const Node& ancestor) {
+    for (const Node* p = &n; p; p = p->parent())
+        if (p == &ancestor) return true;
+    return false;
+}
+Canvas* canvasOf(const std::string& nodeName) {
+    Canvas* found = nullptr;
+    Engine::instance().forEachNode([&](Node& n) {
+        if (!found && n.name == nodeName) found = n.getComponent<Canvas>();
+    });
+    return found;
+}
+
+// The editor lays its top controls over the picture: what an effect writes there the user cannot read
+// while composing, though the video shows it. So each effect keeps its words (greetings, names,
+// mantras) below the lowest of those controls.
+TEST_F(EffectRoots, EachRootKeepsItsWordsBelowTheEditorsTopControls) {
+    Canvas* picture = canvasOf("ChangeGraph");
+    Canvas* controls = canvasOf("EditorControls");
+    ASSERT_TRUE(picture && controls);
+    // Both canvases lay out the same 720 x 1280 reference frame, origin at its centre.
+    const float frameTop = 640;
+    float safeTop = frameTop;
+    controls->forEachGraphic([&](const Graphic& g, const Mat4& toCanvas, const Rect*) {
+        const Span s = canvasSpan(g, toCanvas);
+        if (s.bottom > 0) safeTop = std::min(safeTop, s.bottom);
+    });
+    ASSERT_LT(safeTop, frameTop - 200) << "the top controls are found";
+    for (const std::string& name : kRoots) {
+        SCOPED_TRACE(name);
+        Node* r = root(name);
+        ASSERT_NE(r, nullptr);
+        showOnly(name);
+        harness->frames(2);
+        picture->forEachGraphic([&](const Graphic& g, const Mat4& toCanvas, const Rect*) {
+            if (!within(g.node(), *r) || !dynamic_cast<const Text*>(&g)) return;
+            const Span s = canvasSpan(g, toCanvas);
+            EXPECT_TRUE(s.top <= safeTop || s.bottom >= frameTop)
+                << g.node().name << " reaches " << s.top - safeTop << " units under the top controls";
+        });
     }
 }
 
