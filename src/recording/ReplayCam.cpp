@@ -109,9 +109,10 @@ void ReplayCam::saveBtn() {
     isrecordingStart = true;
     Sizepanal->setActive(true);
     // Setting a clip stops the player; after a first recording this source is the song's player, and
-    // stopping the song the user is listening to would disarm the flow at the next frame.
+    // stopping the song the user is listening to would disarm the flow at the next frame. With no song
+    // picked yet the editor's own song is the one to record, not silence.
     const auto& song = Uimanager::Instance->DownloadedClip;
-    if (microphoneSource->getClip() != song) microphoneSource->setClip(song);
+    if (song && microphoneSource->getClip() != song) microphoneSource->setClip(song);
 }
 
 void ReplayCam::SaveCloseBtn() {

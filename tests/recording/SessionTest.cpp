@@ -21,7 +21,7 @@ enum class Take {
 };
 
 struct Step {
-    double songSeconds;
+    double songSeconds;  // kEditorSong: none picked, the editor's own song
     Take take;
 };
 
@@ -36,6 +36,8 @@ void PrintTo(const Sequence& s, std::ostream* os) {
 
 constexpr double kLong = 18;  // beyond the 15-second limit
 constexpr double kShort = 3;
+constexpr double kEditorSong = 0;
+constexpr double kEditorSongSeconds = 15;  // the built-in song is longer than the limit
 
 // Luma of one frame at `seconds`, scaled to 36 x 64.
 std::vector<uint8_t> frameLuma(const std::string& video, double seconds) {
@@ -91,11 +93,14 @@ class RecordingSession : public RecordingTest, public ::testing::WithParamInterf
             tallest = std::max(tallest, spectrum->child(i)->rect()->size().y);
         return tallest;
     }
-    // Home play, then the song picked as a row tap would.
-    float pickAndListen(const std::string& path) {
+    // Home play, then the song picked as a row tap would, or the editor's own one played.
+    float pickAndListen(double songSeconds) {
         EXPECT_TRUE(harness->press("PlayButton"));
         harness->frames(1);
-        harness->call("ButtonController.MusicGet", path);
+        if (songSeconds == kEditorSong)
+            harness->press("PlayBtn");
+        else
+            harness->call("ButtonController.MusicGet", song(songSeconds));
         return tallestBar();
     }
 };
@@ -106,7 +111,7 @@ TEST_P(RecordingSession, EveryVideoHasThePictureTheSongAndItsLength) {
     int take = 0;
     for (const Step& step : GetParam().steps) {
         SCOPED_TRACE("take " + std::to_string(++take));
-        EXPECT_GT(pickAndListen(song(step.songSeconds)), resting + 20) << "the bars do not follow the song";
+        EXPECT_GT(pickAndListen(step.songSeconds), resting + 20) << "the bars do not follow the song";
         if (step.take == Take::AfterClosing) {
             harness->press("SaveButton");
             harness->frames(1);
@@ -123,7 +128,9 @@ TEST_P(RecordingSession, EveryVideoHasThePictureTheSongAndItsLength) {
         ASSERT_TRUE(harness->press("Size360Button"));
         RecordingOutput::setOutputFd(-1);
         const int handedOn = int(JavaBridge::pluginPaths().size());
-        ASSERT_TRUE(recordUntilDone(std::min(step.songSeconds, 15.0) + 2));
+        const double expected =
+            step.songSeconds == kEditorSong ? kEditorSongSeconds : std::min(step.songSeconds, 15.0);
+        ASSERT_TRUE(recordUntilDone(expected + 2));
         harness->frames(3);
         if (full >= 0) ::close(full);
         EXPECT_TRUE(shown("Main_panel"));
@@ -136,13 +143,13 @@ TEST_P(RecordingSession, EveryVideoHasThePictureTheSongAndItsLength) {
         ASSERT_TRUE(result.ok) << result.error;
         EXPECT_EQ(int(JavaBridge::pluginPaths().size()), handedOn + 1);
         const double length = std::stod(probe(result.path)["format"].value("duration", "0"));
-        EXPECT_NEAR(length, std::min(step.songSeconds, 15.0), 0.15);
+        EXPECT_NEAR(length, expected, 0.15);
         for (double at : {0.5, length - 0.5})
             EXPECT_GT(spread(frameLuma(result.path, at)), 8) << "one flat colour at " << at << " s";
         EXPECT_GT(soundRms(result.path), 0.03) << "silent";
     }
     SCOPED_TRACE("after the last take");
-    EXPECT_GT(pickAndListen(song(kShort)), resting + 20) << "the bars do not follow the song";
+    EXPECT_GT(pickAndListen(kShort), resting + 20) << "the bars do not follow the song";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Sequence{"ShortThenLong", {{kShort, Take::Plain}, {kLong, Take::Plain}}},
                       Sequence{"ClosedPanelThenRecording",
                                {{kLong, Take::Plain}, {kShort, Take::AfterClosing}}},
-                      Sequence{"FailedThenGood", {{kShort, Take::Failing}, {kLong, Take::Plain}}}),
+                      Sequence{"FailedThenGood", {{kShort, Take::Failing}, {kLong, Take::Plain}}},
+                      Sequence{"EditorSongTwice", {{kEditorSong, Take::Plain}, {kEditorSong, Take::Plain}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace qelt::test
