@@ -35,21 +35,33 @@ void BandPool::stop() {
     workers_.clear();
 }
 
-void BandPool::drain() {
-    for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) job_(context_, i);
+void BandPool::drain(uint32_t round, int count, void (*job)(void*, int), void* context) {
+    for (;;) {
+        uint64_t taken = next_.load(std::memory_order_relaxed);
+        do {
+            if (uint32_t(taken >> 32) != round || uint32_t(taken) >= uint32_t(count)) return;
+        } while (!next_.compare_exchange_weak(taken, taken + 1, std::memory_order_acq_rel));
+        job(context, int(uint32_t(taken)));
+    }
 }
 
 void BandPool::work() {
-    uint64_t seen = 0;
+    uint32_t seen = 0;
     for (;;) {
+        void (*job)(void*, int);
+        void* context;
+        int count;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
             if (quit_) return;
             seen = generation_;
+            job = job_;
+            context = context_;
+            count = count_;
             ++busy_;
         }
-        drain();
+        drain(seen, count, job, context);
         {
             std::lock_guard lock(mutex_);
             --busy_;
@@ -64,16 +76,17 @@ void BandPool::run(int count, void (*job)(void*, int), void* context) {
         for (int i = 0; i < count; ++i) job(context, i);
         return;
     }
+    uint32_t round;
     {
         std::lock_guard lock(mutex_);
         job_ = job;
         context_ = context;
         count_ = count;
-        next_ = 0;
-        ++generation_;
+        round = ++generation_;
+        next_ = uint64_t(round) << 32;
     }
     wake_.notify_all();
-    drain();
+    drain(round, count, job, context);
     std::unique_lock lock(mutex_);
     // Every job is taken once next_ passes count_; wait for the workers still finishing theirs.
     done_.wait(lock, [&] { return busy_ == 0; });

@@ -3,6 +3,7 @@
 // n threads starts n - 1 workers.
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,17 +33,19 @@ class BandPool {
     void start(int threads);
     void stop();
     void work();
-    void drain();
+    void drain(uint32_t round, int count, void (*job)(void*, int), void* context);
 
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    uint64_t generation_ = 0;
+    uint32_t generation_ = 0;
     bool quit_ = false;
     void (*job_)(void*, int) = nullptr;
     void* context_ = nullptr;
-    std::atomic<int> count_{0};
-    std::atomic<int> next_{0};
+    int count_ = 0;
+    // The round in the high half, the next job of it in the low half: a worker that wakes after its
+    // round ended cannot take a job of the next one (it would run twice, two threads on one band).
+    std::atomic<uint64_t> next_{0};
     int busy_ = 0;
 };
 
