@@ -145,6 +145,25 @@ void ButtonController::Gellary(const std::string& value) {
     }
 }
 
+void ButtonController::showPickedPhoto(const std::shared_ptr<Texture>& photo) {
+    Global::CurrantTexture = photo;
+    const float w = float(photo->width()), h = float(photo->height());
+    for (auto& image : themeImage) {
+        const Rect box = image->node().rect()->rect();
+        Rect cut{0, 0, w, h};
+        if (box.width > 0 && box.height > 0) {
+            const float shape = box.width / box.height;
+            if (w / h > shape)
+                cut.width = h * shape;
+            else
+                cut.height = w / shape;
+            cut.x = (w - cut.width) / 2;
+            cut.y = (h - cut.height) / 2;
+        }
+        image->sprite = Sprite::create(photo, cut, {0.5f, 0.5f}, 100);
+    }
+}
+
 void ButtonController::Ouverlay() {
     if (Overly.empty()) {
         Log::info("Ouverlay: no overlay pictures to cycle");

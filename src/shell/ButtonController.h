@@ -63,6 +63,9 @@ class ButtonController : public Component {
     void Effectback();
     // `value`: the full path of a PNG or JPEG file.
     void Gellary(const std::string& value);
+    // A picked photo in every theme picture, each a centred cut in that picture's own shape, so it
+    // frames the effects and the filter previews without being stretched.
+    void showPickedPhoto(const std::shared_ptr<Texture>& photo);
     void Ouverlay();
     void RateApp();
     // `str`: the full path of a song; streams it into `music`, plays it and hides the song list.

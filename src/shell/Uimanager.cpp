@@ -21,6 +21,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiFields.h"
+#include "shell/ButtonController.h"
 #include "shell/Main_panel.h"
 #include "shell/StorageLocations.h"
 #include "shell/VideoEditor.h"
@@ -139,6 +140,9 @@ void Uimanager::OnImagePicked(const std::optional<std::string>& path) {
     texture->loadImage(bytes);
     const Rect whole{0, 0, float(texture->width()), float(texture->height())};
     MainImage->sprite = Sprite::create(texture, whole, {0.5f, 0.5f}, 100);
+    // Nothing else hands the editor's theme pictures a photo: without this they kept the built-in
+    // background whatever the user picked.
+    ButtonController::Instance->showPickedPhoto(texture);
 }
 
 void Uimanager::OnTextBtn_click() {

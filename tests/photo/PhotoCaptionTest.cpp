@@ -16,6 +16,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
+#include "shell/ButtonController.h"
 #include "shell/Image2Grayscale.h"
 #include "shell/TextFinder.h"
 
@@ -163,6 +164,42 @@ TEST_F(Photo, CancelAndUnreadablePicksKeepThePicture) {
     ASSERT_TRUE(h.press("GalleryThumb1"));
     EXPECT_EQ(countLogged("Image path: "), 1u);
     EXPECT_EQ(background()->texture->width(), 64);
+}
+
+// The pick also fills the editor's theme pictures (the thumbnail by the Music button, the filter chips'
+// previews, the photo inside the Lotus effect), each with a centred cut of the photo in its own shape.
+TEST_F(Photo, ThePickFillsTheThemePicturesUnstretched) {
+    makePicture(storage / "DCIM/portrait.jpg", "color=0x20c040:size=900x1600");
+    Harness& h = editor();
+    ASSERT_TRUE(h.call("Effectmanager.Lotus"));
+    ASSERT_TRUE(h.press("PhotoButton"));
+    h.frames(1);
+    ASSERT_TRUE(h.press("GalleryThumb0"));
+    ASSERT_TRUE(h.press("PlayBtn"));  // the play button, shown while the song is still, hides the lotus
+    h.frames(2);
+    const auto& themes = ButtonController::Instance->themeImage;
+    ASSERT_GE(themes.size(), 3u);
+    for (const auto& image : themes) {
+        const std::string name = image->node().name;
+        ASSERT_TRUE(image->sprite) << name;
+        EXPECT_EQ(image->sprite->texture, background()->texture) << name;
+        const Rect cut = image->sprite->rect, box = image->node().rect()->rect();
+        EXPECT_NEAR(cut.width / cut.height, box.width / box.height, 0.01) << name << ": stretched";
+        EXPECT_NEAR(cut.x + cut.width / 2, 450, 1) << name << ": not centred";
+        EXPECT_NEAR(cut.y + cut.height / 2, 800, 1) << name << ": not centred";
+    }
+    const fs::path shot = storage / "editor.png";
+    ASSERT_TRUE(h.screenshot(shot.string()));
+    auto screen = Texture::fromFile(shot.string());
+    ASSERT_TRUE(screen);
+    for (const char* name : {"PhotoThumb", "LotusPhoto"}) {
+        Node* n = Engine::instance().find(name);
+        ASSERT_TRUE(n && n->activeInHierarchy()) << name;
+        const Rect r = onScreen(*n);
+        const Color32 c = screen->getPixel(int(r.x + r.width / 2), int(r.y + r.height / 2));
+        EXPECT_TRUE(std::abs(c.r - 0x20) + std::abs(c.g - 0xc0) + std::abs(c.b - 0x40) < 60)
+            << name << " shows " << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    }
 }
 
 TEST_F(Photo, PickerGridScrollsToPicturesBelowTheScreenAndATapThereIsThePick) {
