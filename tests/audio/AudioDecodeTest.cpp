@@ -232,6 +232,33 @@ TEST(Decode, AStreamedSongPlaysAtOnceAndToItsEndWithOnlyItsHeadInMemory) {
     EXPECT_EQ(clip->expectedFrames(), clip->lengthFrames());
 }
 
+// A streamed song once played to its end knows its length, yet holds only its head: a voice given it
+// afterwards (the song put back into the player for a second recording) still hears it to its end.
+TEST(Decode, AStreamedSongPlayedToItsEndPlaysWholeAgainOnANewVoice) {
+    std::string path = test::tempDir() + "/again.wav";
+    ASSERT_TRUE(
+        test::makeWithFfmpeg("-f lavfi -i \"sine=frequency=440:sample_rate=48000:duration=8\" -ac 2", path));
+    auto clip = AudioClip::openStreamed(path);
+    ASSERT_TRUE(clip->waitUntilReady(10));
+    for (int voice = 0; voice < 2; ++voice) {
+        SCOPED_TRACE("voice " + std::to_string(voice));
+        auto v = engine().createVoice();
+        v->setClip(clip);
+        v->play();
+        int frames = 0;
+        while (v->isPlaying() && frames < 10 * 48000) {
+            engine().advance(1600);
+            frames += 1600;
+            if (frames % 48000 == 0 && frames < 8 * 48000) {
+                ASSERT_GT(recentPeak(*v, 1600), 0.05f) << "sound at " << frames / 48000 << " s";
+            }
+        }
+        EXPECT_NEAR(frames / 48000.0, 8.0, 0.1);
+        ASSERT_TRUE(clip->isComplete());
+        EXPECT_LE(clip->framesInMemory(), AudioClip::kHeadFrames);
+    }
+}
+
 TEST(Decode, ALoopingStreamedSongRepeatsSampleForSampleAfterItsHead) {
     // A rising tone, so each instant of the song sounds different; longer than the head.
     std::string path = test::tempDir() + "/sweep.wav";

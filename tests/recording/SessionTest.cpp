@@ -55,8 +55,10 @@ double spread(const std::vector<uint8_t>& luma) {
     return std::sqrt(sq / double(luma.size()));
 }
 
-double soundRms(const std::string& video) {
-    const std::string pcm = commandOutput("ffmpeg -v error -i '" + video + "' -ac 1 -ar 48000 -f f32le -");
+// Loudness of the sound from `from` seconds on.
+double soundRms(const std::string& video, double from = 0) {
+    const std::string pcm = commandOutput("ffmpeg -v error -ss " + std::to_string(from) + " -i '" + video +
+                                          "' -ac 1 -ar 48000 -f f32le -");
     std::vector<float> s(pcm.size() / 4);
     std::memcpy(s.data(), pcm.data(), s.size() * 4);
     double sum = 0;
@@ -147,6 +149,7 @@ TEST_P(RecordingSession, EveryVideoHasThePictureTheSongAndItsLength) {
         for (double at : {0.5, length - 0.5})
             EXPECT_GT(spread(frameLuma(result.path, at)), 8) << "one flat colour at " << at << " s";
         EXPECT_GT(soundRms(result.path), 0.03) << "silent";
+        EXPECT_GT(soundRms(result.path, length - 1), 0.03) << "silent at the end";
     }
     SCOPED_TRACE("after the last take");
     EXPECT_GT(pickAndListen(kShort), resting + 20) << "the bars do not follow the song";

@@ -70,8 +70,10 @@ struct FileCursor {
 }  // namespace
 
 ClipStream::ClipStream(std::shared_ptr<AudioClip> clip) : clip_(std::move(clip)) {
-    // Whole and generated clips are complete when made: they are read from memory alone.
-    if (clip_ && !clip_->isComplete()) thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    // Whole and generated clips are complete when made: they are read from memory alone. A streamed
+    // song a voice has played to its end is complete too, yet holds only its head.
+    if (clip_ && (!clip_->isComplete() || clip_->streamsPastHead()))
+        thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 
 ClipStream::~ClipStream() {
