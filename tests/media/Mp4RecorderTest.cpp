@@ -177,6 +177,39 @@ INSTANTIATE_TEST_SUITE_P(Strides, Mp4RecorderStrideTest,
                          ::testing::Values(StrideCase{720, 1280, 0}, StrideCase{480, 854, 16},
                                            StrideCase{360, 640, 0}, StrideCase{360, 640, 64}));
 
+// The frame loop draws the next frame while the last one converts: each frame is the picture of its
+// commit, the last one too when finishing follows at once.
+TEST_F(Mp4RecorderTest, FramesCommittedInTheBackgroundAreEachTheirOwnPicture) {
+    const int w = 480, h = 854;
+    const std::vector<uint32_t> colours{0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff, 0xffffff00, 0xff00ffff};
+    std::vector<uint32_t> px(size_t(w) * h);
+    Completion done;
+    auto rec = Mp4Recorder::create((dir / "background.mp4").string(), settingsFor(w, h, false), done.handler());
+    for (size_t i = 0; i < colours.size(); ++i) {
+        rec->releasePixels();
+        fillColor(px, colours[i]);
+        ASSERT_TRUE(rec->commitFrameInBackground(px.data(), w * 4, slotNs(int64_t(i))));
+    }
+    rec->finish();
+    fillColor(px, 0xff000000);
+    MainThread::drain();
+    ASSERT_TRUE(done.result.ok) << done.result.error;
+    EXPECT_EQ(done.result.frames, int64_t(colours.size()));
+
+    VideoDecoder dec((dir / "background.mp4").string());
+    ASSERT_FALSE(dec.failed());
+    std::vector<uint32_t> out(size_t(w) * h);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        ASSERT_TRUE(dec.frameAt((double(i) + 0.5) / 30.0, out.data(), w * 4));
+        for (int y : {0, h / 2, h - 1}) {
+            const uint32_t got = out[size_t(y) * w + w / 2], want = colours[i];
+            for (int shift : {0, 8, 16})
+                EXPECT_NEAR(int((got >> shift) & 255), int((want >> shift) & 255), 24)
+                    << "frame " << i << " y " << y << " pixel " << std::hex << got;
+        }
+    }
+}
+
 TEST_F(Mp4RecorderTest, WritesUnderATemporaryNameUntilFinished) {
     fs::path file = dir / "recording_b.mp4";
     Completion done;

@@ -24,8 +24,10 @@ struct CameraCapture::State {
         live.clear();
         for (auto& c : cameras)
             if (Camera* cam = c.get(); cam && cam->isActiveAndEnabled()) live.push_back(cam);
+        // The last frame's pixels are converted while the scene steps; drawing waits for them.
+        recorder->releasePixels();
         SceneRenderer::shared().renderCameras(std::span<Camera* const>(live.data(), live.size()), target);
-        if (recorder->commitFrame(target.pixels(), target.stride(), clock->nowNs()))
+        if (recorder->commitFrameInBackground(target.pixels(), target.stride(), clock->nowNs()))
             ++committed;
         else
             ++refused;
@@ -53,6 +55,8 @@ void CameraCapture::release() {
     if (!state_) return;
     state_->released = true;
     hook_.remove();
+    // The target goes with this input; the recorder may go on, and must not read it after.
+    state_->recorder->releasePixels();
 }
 
 bool CameraCapture::released() const {

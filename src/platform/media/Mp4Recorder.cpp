@@ -138,7 +138,7 @@ int defaultEncoderThreads() {
 }
 
 struct FrameSlot {
-    FramePtr picture;  // yuv420p, converted by the committing thread
+    FramePtr picture;  // yuv420p
     int64_t slot = 0;
 };
 
@@ -206,14 +206,33 @@ struct Mp4Recorder::Impl {
     std::vector<uint8_t*> planePointers;
     AVRational frameRate{30, 1};
 
-    // Shared between the committing threads, the encoder thread and the sound thread.
+    // Shared between the committing threads, the converter, the encoder and the sound threads.
     std::mutex mutex;
     std::condition_variable wake;     // encoder: work or finish
     std::condition_variable hasRoom;  // producer: a free slot, failure or finish
     std::vector<FrameSlot> ring;
     size_t head = 0;
-    size_t count = 0;
+    size_t count = 0;  // converted frames waiting for the encoder
     bool finishing = false;
+    // The frame being converted: the caller's pixels, read until `converting` clears, go into the
+    // ring slot after the queued ones, which counts as taken meanwhile. The converter thread and
+    // any thread that waits for the pixels convert it together, a stripe of rows each at a time, so
+    // a converter slow to wake costs no more than converting on the spot.
+    struct Pending {
+        const uint32_t* pixels = nullptr;
+        int stride = 0;
+        AVFrame* picture = nullptr;
+        uint32_t generation = 0;
+    };
+    Pending pending;
+    bool converting = false;
+    // The pending frame's generation in the high half, its next unclaimed stripe in the low half, so
+    // a thread still holding an older frame's numbers never claims a stripe of the next one.
+    std::atomic<uint64_t> stripeClaims{0};
+    std::atomic<int> stripesLeft{0};
+    static constexpr int kStripes = 8;
+    std::condition_variable convertWork;  // converter: a frame, finish or failure
+    std::condition_variable converted;    // producer: the pixels have been read
     // Sound on its way from the audio thread to the sound thread, in blocks made at start, so the
     // audio thread never allocates nor waits for a lock that the other threads hold.
     struct SoundBlock {
@@ -236,6 +255,8 @@ struct Mp4Recorder::Impl {
     std::atomic<bool> running{false};  // the encoder thread takes commits
     std::atomic<int64_t> dropped{0};
     std::thread thread;
+    // Colour conversion has a thread of its own, so the frame loop draws the next frame meanwhile.
+    std::thread convertThread;
     // AAC encoding takes as long as a third of the video's on the encoder thread, so the sound
     // has a thread of its own. Both write to the muxer, one at a time.
     std::thread soundThread;
@@ -270,8 +291,7 @@ struct Mp4Recorder::Impl {
         tempPath.clear();
     }
 
-    // Record the first failure; everything after it is a consequence.
-    // Either thread may fail: the committing one while converting, the encoder one otherwise.
+    // Record the first failure; everything after it is a consequence. Any thread may fail.
     void fail(const std::string& why) {
         {
             std::lock_guard lock(mutex);
@@ -280,6 +300,7 @@ struct Mp4Recorder::Impl {
             failed = true;
             hasRoom.notify_all();
             wake.notify_all();
+            convertWork.notify_all();
             soundEvents.fetch_add(1, std::memory_order_release);
             soundEvents.notify_all();
         }
@@ -301,9 +322,12 @@ struct Mp4Recorder::Impl {
     // The encoder and sound threads take what is queued, then close the file.
     void beginFinishing() {
         {
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
+            // The last frame committed is in the queue before the encoder can see it empty.
+            finishConversion(lock);
             finishing = true;
             wake.notify_one();
+            convertWork.notify_one();
         }
         soundClosing.store(true, std::memory_order_release);
         soundEvents.fetch_add(1, std::memory_order_release);
@@ -420,17 +444,53 @@ struct Mp4Recorder::Impl {
         return f;
     }
 
-    // Caller's pixels -> `picture`, on the committing thread. libyuv converts with the BT.601
+    // Rows [y0, y1) of the caller's pixels -> `picture`; y0 even. libyuv converts with the BT.601
     // matrix (limited range, chroma averaged over each 2 x 2 block) several times faster than
     // swscale, which is why the file's matrix tag is BT.601.
-    bool convert(const uint32_t* pixels, int strideBytes, AVFrame* picture) {
-        if (av_frame_make_writable(picture) < 0) return fail("out of memory"), false;
+    bool convertRows(const Pending& p, int y0, int y1) {
         // Cairo's ARGB32 is libyuv's ARGB: B, G, R, A in memory on a little-endian machine.
-        if (libyuv::ARGBToI420(reinterpret_cast<const uint8_t*>(pixels), strideBytes, picture->data[0],
-                               picture->linesize[0], picture->data[1], picture->linesize[1], picture->data[2],
-                               picture->linesize[2], settings.width, settings.height) != 0)
-            return fail("cannot convert the picture"), false;
-        return true;
+        const auto* src = reinterpret_cast<const uint8_t*>(p.pixels) + size_t(y0) * p.stride;
+        const int* ls = p.picture->linesize;
+        uint8_t* const* d = p.picture->data;
+        return libyuv::ARGBToI420(src, p.stride, d[0] + size_t(y0) * ls[0], ls[0], d[1] + size_t(y0 / 2) * ls[1],
+                                  ls[1], d[2] + size_t(y0 / 2) * ls[2], ls[2], settings.width, y1 - y0) == 0;
+    }
+
+    // Converts stripes of frame `p` until none is left unclaimed. The thread that converts the last
+    // one queues the frame for the encoder and lets the caller's pixels go.
+    void convertStripes(const Pending& p) {
+        const uint64_t frame = uint64_t(p.generation) << 32;
+        const int rows = ((settings.height + kStripes - 1) / kStripes + 1) & ~1;
+        uint64_t claim = stripeClaims.load(std::memory_order_acquire);
+        for (;;) {
+            if ((claim & ~uint64_t(0xffffffff)) != frame || (claim & 0xffffffff) >= uint64_t(kStripes)) return;
+            if (!stripeClaims.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel)) continue;
+            const int y0 = int(claim & 0xffffffff) * rows;
+            const int y1 = std::min(settings.height, y0 + rows);
+            // After a failure the stripes are only counted off, so that the pixels are let go.
+            if (y0 < y1 && !failed && !convertRows(p, y0, y1)) fail("cannot convert the picture");
+            if (stripesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                std::lock_guard lock(mutex);
+                converting = false;
+                if (!failed) {
+                    ++count;
+                    wake.notify_one();
+                }
+                converted.notify_all();
+                return;
+            }
+            claim = stripeClaims.load(std::memory_order_acquire);
+        }
+    }
+
+    // The committing thread: takes part in converting the pending frame, then waits until it is done.
+    void finishConversion(std::unique_lock<std::mutex>& lock) {
+        if (!converting) return;
+        const Pending p = pending;
+        lock.unlock();
+        convertStripes(p);
+        lock.lock();
+        converted.wait(lock, [&] { return !converting; });
     }
 
     bool openAudio() {
@@ -715,6 +775,24 @@ struct Mp4Recorder::Impl {
         flushAudio();
     }
 
+    void runConvert() {
+        uint32_t seen = 0;
+        for (;;) {
+            Pending p;
+            {
+                std::unique_lock lock(mutex);
+                convertWork.wait(lock, [&] {
+                    return (converting && pending.generation != seen) || finishing || failed;
+                });
+                // A frame pending at a failure is counted off by whoever waits for its pixels.
+                if (failed || !converting || pending.generation == seen) return;
+                p = pending;
+                seen = p.generation;
+            }
+            convertStripes(p);
+        }
+    }
+
     void run() {
         for (;;) {
             FrameSlot* next = nullptr;
@@ -737,6 +815,7 @@ struct Mp4Recorder::Impl {
             }
             if (done) break;
         }
+        if (convertThread.joinable()) convertThread.join();
         if (soundThread.joinable()) soundThread.join();
         std::string placed;
         // An empty file would still look like a video in the saved list.
@@ -766,6 +845,7 @@ std::unique_ptr<Mp4Recorder> Mp4Recorder::create(const std::string& finalPath, c
         Impl* p = impl.get();
         p->running = true;
         if (p->hasAudio()) p->soundThread = std::thread([p] { p->runSound(); });
+        p->convertThread = std::thread([p] { p->runConvert(); });
         p->thread = std::thread([p] { p->run(); });
     } else {
         impl->format.reset();
@@ -835,33 +915,49 @@ std::vector<std::string> Mp4Recorder::removeAbandonedFiles(const std::string& fo
 }
 
 bool Mp4Recorder::commitFrame(const uint32_t* pixels, int strideBytes, int64_t timestampNs) {
+    const bool taken = commitFrameInBackground(pixels, strideBytes, timestampNs);
+    releasePixels();
+    return taken;
+}
+
+bool Mp4Recorder::commitFrameInBackground(const uint32_t* pixels, int strideBytes, int64_t timestampNs) {
     Impl& m = *impl_;
     if (m.failed || m.finished || !m.running) return false;
     int64_t slot = std::max<int64_t>(0, std::llround(double(timestampNs) * m.settings.frameRate / 1e9));
     if (slot <= m.lastCommittedSlot) return false;
-    size_t index = 0;
-    {
-        std::unique_lock lock(m.mutex);
-        if (m.finishing) return false;
-        if (m.count == m.ring.size()) {
-            if (m.settings.mode == Mode::Dropping) {
-                ++m.dropped;
-                return false;
-            }
-            m.hasRoom.wait(lock, [&] { return m.count < m.ring.size() || m.failed; });
-            if (m.failed) return false;
+    std::unique_lock lock(m.mutex);
+    // One frame converts at a time.
+    m.finishConversion(lock);
+    if (m.finishing || m.failed) return false;
+    if (m.count == m.ring.size()) {
+        if (m.settings.mode == Mode::Dropping) {
+            ++m.dropped;
+            return false;
         }
-        index = (m.head + m.count) % m.ring.size();
+        m.hasRoom.wait(lock, [&] { return m.count < m.ring.size() || m.failed; });
+        if (m.failed) return false;
     }
-    // The slot past the last queued one is ours alone until it is published below.
-    FrameSlot& s = m.ring[index];
-    if (!m.convert(pixels, strideBytes, s.picture.get())) return false;
+    FrameSlot& s = m.ring[(m.head + m.count) % m.ring.size()];
+    // libx264 copies what it is sent, so the slot's picture is normally ours already.
+    if (av_frame_make_writable(s.picture.get()) < 0) {
+        lock.unlock();
+        m.fail("out of memory");
+        return false;
+    }
     s.slot = slot;
+    m.pending = {pixels, strideBytes, s.picture.get(), m.pending.generation + 1};
+    m.stripesLeft.store(Impl::kStripes, std::memory_order_relaxed);
+    m.stripeClaims.store(uint64_t(m.pending.generation) << 32, std::memory_order_release);
+    m.converting = true;
     m.lastCommittedSlot = slot;
-    std::lock_guard lock(m.mutex);
-    ++m.count;
-    m.wake.notify_one();
+    m.convertWork.notify_one();
     return true;
+}
+
+void Mp4Recorder::releasePixels() {
+    Impl& m = *impl_;
+    std::unique_lock lock(m.mutex);
+    m.finishConversion(lock);
 }
 
 void Mp4Recorder::commitSamples(const float* interleaved, int frames, int64_t timestampNs) {

@@ -1,7 +1,6 @@
 #pragma once
-// MP4 recorder: H.264 (libx264) + AAC in an MP4 with faststart. Colour conversion runs in
-// commitFrame (libyuv, on the calling thread), the video and the sound each encode on a thread of
-// their own behind a bounded queue.
+// MP4 recorder: H.264 (libx264) + AAC in an MP4 with faststart. Colour conversion (libyuv), the
+// video and the sound each run on a thread of their own, the video behind a bounded queue.
 // Frames and sample buffers carry clock timestamps (RecordingClock); the file is constant frame
 // rate, one frame per 1/fps slot. The file is written under a hidden temporary name in the target
 // folder (".<name>.part", locked while written) and renamed to its final name only when complete,
@@ -59,12 +58,18 @@ class Mp4Recorder {
 
     // Hand over one frame: premultiplied ARGB32 (native-endian uint32, Cairo's format), rows top
     // down, width x height of the settings, `strideBytes` apart; `timestampNs` from the recording
-    // clock. The pixels are converted into the encoder's queue before return, on this thread, so the caller
-    // may reuse them at once. False when the frame was not taken (same slot as the last frame, dropped by a
+    // clock. The pixels are converted into the encoder's queue before return, so the caller may reuse
+    // them at once. False when the frame was not taken (same slot as the last frame, dropped by a
     // full queue, or the recorder is finished or failed); a frame not taken costs no conversion.
     bool commitFrame(const uint32_t* pixels, int strideBytes, int64_t timestampNs);
-    // Threads: commitFrame and finish from one thread (the frame loop), commitSamples from one
-    // other (the audio thread); that one stops committing before the recorder is destroyed.
+    // The same, but the conversion runs on the recorder's own thread while the caller goes on (draws
+    // the next frame): the pixels must stay as they are until releasePixels() has returned. The next
+    // commit and finishing wait for them too.
+    bool commitFrameInBackground(const uint32_t* pixels, int strideBytes, int64_t timestampNs);
+    // Returns once the pixels of the last commit have been read.
+    void releasePixels();
+    // Threads: commits, releasePixels and finish from one thread (the frame loop), commitSamples
+    // from one other (the audio thread); that one stops committing before the recorder is destroyed.
 
     // Hand over `frames` frames of interleaved float samples (channels of the settings); the
     // first buffer's timestamp places the track, later buffers follow by sample count.
