@@ -2,6 +2,7 @@
 // home play, a photo from the gallery picker, a caption, pick the song, an effect and a filter, save, a size)
 // and records the video on the fixed-step clock.
 #include <CLI/CLI.hpp>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +26,7 @@
 #include "platform/engine/Log.h"
 #include "platform/gallery/GalleryPicker.h"
 #include "platform/media/RecordingClock.h"
+#include "platform/render/SvgCache.h"
 #include "recording/RecordingOutput.h"
 #include "recording/ReplayCam.h"
 #include "shell/Main_panel.h"
@@ -38,6 +40,11 @@ constexpr int kExitInputUnreadable = 3;  // the song or the photo
 constexpr int kExitRecordingFailed = 4;
 constexpr int kExitCopyFailed = 7;
 constexpr float kFps = 30;
+// An export draws one screen, whose art takes about 9 MB. Art drawn at a new size every frame (a glow
+// that swells with the beat) would otherwise fill the window's budget, kept for screens it comes
+// back to, and take an export with it over 390 MB.
+constexpr size_t kExportArtBudgetBytes = size_t(24) << 20;
+constexpr int kOwnMappingBytes = 256 << 10;
 
 // Unwinds the frame loop once a stop signal has been caught and the recording abandoned.
 struct Stopped {
@@ -176,6 +183,11 @@ int render(const RenderOptions& o) {
 }
 
 int record(const RenderOptions& given) {
+    // Big blocks (art rasters, pictures) get mappings of their own, given back when freed. glibc would
+    // raise this threshold after the first such free and carve them from the heap instead, where art
+    // redrawn at a new size every frame leaves holes the heap never gives back (a 320 MB export
+    // peaked at 270 MB this way).
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
     namespace fs = std::filesystem;
     std::error_code ec;
     const std::string song = fs::absolute(given.song, ec).lexically_normal().string();
@@ -197,6 +209,7 @@ int record(const RenderOptions& given) {
     ho.fps = kFps;
     ho.online = false;  // an export shows no ads: no show point puts one over the video or waits on it
     Harness h(ho);
+    SvgCache::shared().setBudget(kExportArtBudgetBytes);
     Log::setEcho(stderr);
     Log::setEchoLevel(LogLevel::Warning);
     JavaBridge::reset();

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "platform/audio/FfmpegLog.h"
-#include "platform/engine/Cores.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/MainThread.h"
 #include "platform/media/detail/FfmpegHandles.h"
@@ -131,10 +130,12 @@ std::string numberedPath(const std::string& path, int n) {
     return path.substr(0, dot) + "_" + std::to_string(n) + path.substr(dot);
 }
 
-// Measured at 720x1280 on the demo export (bench/recording): past 8 threads libx264's veryfast
-// preset gets slower, not faster. Below that its own choice (which counts usable cores) is best.
+// Measured at 720x1280 with the veryfast preset (libx264 alone on an export's frames, medians of 5):
+// 4 frame threads encode as fast as 8 on 15 cores (2.34 s against 2.26 s) and hold 42 MB less (each
+// thread keeps pictures of its own); on 2 cores 4 beat libx264's own choice of 3 (2.94 s against
+// 3.16 s), as a thread waiting on a reference lets another one run.
 int defaultEncoderThreads() {
-    return usableCores() > 8 ? 8 : 0;
+    return 4;
 }
 
 struct FrameSlot {

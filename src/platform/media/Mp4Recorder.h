@@ -30,7 +30,7 @@ class Mp4Recorder {
         double keyFrameIntervalSeconds = 3.0;  // a key frame every this many seconds
         Mode mode = Mode::Dropping;
         int queueFrames = 4;              // frames waiting for the encoder at most
-        int encoderThreads = 0;           // libx264 threads; 0: automatic (at most 8)
+        int encoderThreads = 0;           // libx264 threads; 0: the recorder's choice
         std::string preset = "veryfast";  // libx264 speed preset
         int64_t audioBitRate = 128'000;   // bits per second
         // Test seam: when >= 0, the encoded bytes go to this already-open descriptor instead of
