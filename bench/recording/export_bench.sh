@@ -3,32 +3,47 @@
 # song of several minutes (the demo song looped to 4 minutes, as an mp3), against encoding the same
 # frames alone with libx264 at its best thread count (same bit rate, key-frame interval, scene-cut
 # setting and preset), on all usable cores and again on two (taskset -c 0,1), with peak memory.
-# Each figure is the best of REPEAT runs (default 3), as the machine may be busy with other work.
 #   bash bench/recording/export_bench.sh [BUILD_DIR]
 # Targets: export within 1.15x of the best encode alone on all cores, 1.35x on two; peak < 300 MB.
+#
+# The effect is pinned, and so is the seed (which places every random thing an effect draws): without
+# --effect an export also draws the start-up effect picked at random, and the figure would measure
+# that pick. EFFECTS lists them (default: Music, the bars around the record, and ShapeMagic, the
+# start-up pick of seed 1, of middling cost among the ten candidates).
+# Each figure is the median of REPEAT runs (default 5): wall seconds, CPU seconds (user + sys) and
+# the largest peak. The machine may be shared, so the load average is printed with each block;
+# CPU seconds are the steadier figure on a busy machine.
 set -euo pipefail
 build=${1:-build}
 qelt="$build/qelt"
 demo="$build/generated/demo_song.wav"
-repeat=${REPEAT:-3}
+repeat=${REPEAT:-5}
+effects=${EFFECTS:-Music ShapeMagic}
+seed=${SEED:-1}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 long="$work/long_song.mp3"
 ffmpeg -v error -y -stream_loop 11 -i "$demo" -c:a libmp3lame -b:a 192k "$long"
 
-# measure CPUS LABEL COMMAND...: sets wall (best seconds of $repeat runs) and peak (its peak KB).
+# median FILE: the median of the numbers in FILE, one a line.
+median() { sort -g "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+# measure CPUS LABEL COMMAND...: runs COMMAND $repeat times on CPUS and sets wall and cpu (medians,
+# seconds) and peak (the largest, KB).
 measure() {
     local cpus=$1 label=$2
     shift 2
-    wall="" peak=""
+    : > "$work/walls" && : > "$work/cpus"
+    peak=0
     for _ in $(seq "$repeat"); do
-        taskset -c "$cpus" /usr/bin/time -v -o "$work/$label.time" "$@" > "$work/$label.out" 2> "$work/$label.err"
-        local w p
-        w=$(awk -F': ' '/Elapsed \(wall clock\)/ {n=split($2,t,":"); s=0; for(i=1;i<=n;i++) s=s*60+t[i]; print s}' "$work/$label.time")
-        p=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/$label.time")
-        if [ -z "$wall" ] || awk -v a="$w" -v b="$wall" 'BEGIN {exit !(a < b)}'; then wall=$w peak=$p; fi
+        taskset -c "$cpus" /usr/bin/time -f "%e %U %S %M" -o "$work/$label.time" "$@" > "$work/$label.out" 2> "$work/$label.err"
+        read -r w u s p < <(tail -1 "$work/$label.time")
+        echo "$w" >> "$work/walls"
+        awk -v u="$u" -v s="$s" 'BEGIN {print u + s}' >> "$work/cpus"
+        [ "$p" -gt "$peak" ] && peak=$p
     done
+    wall=$(median "$work/walls") cpu=$(median "$work/cpus")
 }
 
 # encode_command THREADS: sets `encode` to the frames alone through libx264 as the recorder sets it up
@@ -39,37 +54,44 @@ encode_command() {
         -threads "$1" -pix_fmt yuv420p "$work/alone.mp4")
 }
 
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
 all_cpus=$(taskset -pc $$ | awk -F': ' '{print $2}')
+echo "qelt render --seed $seed, $repeat runs each; medians of wall and CPU (user + sys) seconds, largest peak"
 for setting in "all:$all_cpus" "two:0,1"; do
     name=${setting%%:*} cpus=${setting#*:}
     cores=$(taskset -c "$cpus" nproc)
-    echo "== $cores cores ($cpus)"
-
-    best_encode="" best_threads=""
-    for song in "$demo" "$long"; do
-        measure "$cpus" export "$qelt" render "$song" --size 720 --storage "$work/storage"
-        export_wall=$wall export_peak=$peak
-        video=$(tail -1 "$work/export.out")
-        seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$video")
-        if [ -z "$best_encode" ]; then
-            # The frames of the first export, decoded to raw yuv420p so that only encoding is timed.
-            ffmpeg -v error -y -i "$video" -an -f rawvideo -pix_fmt yuv420p "$work/frames.yuv"
-            for threads in 0 "$cores" $((cores + 1)) $((cores * 2)); do
-                encode_command "$threads"
-                measure "$cpus" encode "${encode[@]}"
-                awk -v t="$threads" -v w="$wall" -v p="$peak" 'BEGIN {
-                    printf "  encode alone, -threads %-3s %6.2f s, peak %4.0f MB\n", t, w, p / 1024 }'
-                if [ -z "$best_encode" ] || awk -v a="$wall" -v b="$best_encode" 'BEGIN {exit !(a < b)}'; then
-                    best_encode=$wall best_threads=$threads
-                fi
-            done
-        fi
-        limit=$([ "$name" = all ] && echo 1.15 || echo 1.35)
-        awk -v song="$(basename "$song")" -v s="$seconds" -v w="$export_wall" -v p="$export_peak" -v e="$best_encode" \
-            -v t="$best_threads" -v limit="$limit" 'BEGIN {
-            printf "  export of %-15s %.2f s of video in %.2f s, peak %.0f MB (target < 300): %.2fx the best encode alone (%.2f s at -threads %s; target <= %.2fx)\n",
-                song, s, w, p / 1024, w / e, e, t, limit
-        }'
-        rm -f "$work"/storage/Corvatel_qelt/*.mp4
+    limit=$([ "$name" = all ] && echo 1.15 || echo 1.35)
+    for effect in $effects; do
+        echo "== $cores cores ($cpus), --effect $effect, load average $(load)"
+        best_encode="" best_threads="" best_cpu=""
+        for song in "$demo" "$long"; do
+            measure "$cpus" export "$qelt" render "$song" --size 720 --effect "$effect" --seed "$seed" \
+                --storage "$work/storage"
+            export_wall=$wall export_cpu=$cpu export_peak=$peak
+            video=$(tail -1 "$work/export.out")
+            seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$video")
+            if [ -z "$best_encode" ]; then
+                # This effect's frames from its first export, decoded to raw yuv420p so that only
+                # encoding is timed.
+                ffmpeg -v error -y -i "$video" -an -f rawvideo -pix_fmt yuv420p "$work/frames.yuv"
+                for threads in $(printf '%s\n' 0 4 8 "$cores" $((cores + 1)) $((cores * 2)) | awk '!seen[$1]++'); do
+                    encode_command "$threads"
+                    measure "$cpus" encode "${encode[@]}"
+                    awk -v t="$threads" -v w="$wall" -v c="$cpu" -v p="$peak" 'BEGIN {
+                        printf "  encode alone, -threads %-3s %6.2f s, %5.2f CPU s, peak %4.0f MB\n", t, w, c, p / 1024 }'
+                    if [ -z "$best_encode" ] || awk -v a="$wall" -v b="$best_encode" 'BEGIN {exit !(a < b)}'; then
+                        best_encode=$wall best_threads=$threads best_cpu=$cpu
+                    fi
+                done
+            fi
+            awk -v song="$(basename "$song")" -v s="$seconds" -v w="$export_wall" -v c="$export_cpu" \
+                -v p="$export_peak" -v e="$best_encode" -v ec="$best_cpu" -v t="$best_threads" -v limit="$limit" 'BEGIN {
+                printf "  export of %-15s %.2f s of video in %.2f s, %.2f CPU s, peak %.0f MB (target < 300): %.2fx the best encode alone in wall (%.2f s at -threads %s; target <= %.2fx), %.2fx its CPU\n",
+                    song, s, w, c, p / 1024, w / e, e, t, limit, c / ec
+            }'
+            rm -f "$work"/storage/Corvatel_qelt/*.mp4
+        done
     done
 done
+echo "load average at the end $(load)"
