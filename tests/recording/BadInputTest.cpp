@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -183,9 +184,14 @@ TEST_F(BadInput, AFailedOutputCopyKeepsTheFileThatWasThere) {
     std::vector<Case> cases = {
         {"a folder in the way", storage / "out" / "folder.mp4", "Is a directory"},
         {"no such folder", storage / "out" / "missing" / "song.mp4", "No such file or directory"},
+        // Renamed onto, these would be replaced by the video (a device too, when run as root).
+        {"a named pipe", storage / "out" / "pipe.mp4", "a named pipe (fifo), not a file"},
+        {"a link to a device", storage / "out" / "null.mp4", "a device, not a file"},
     };
     fs::create_directories(storage / "out" / "folder.mp4");
     std::ofstream(storage / "out" / "folder.mp4" / "kept") << "inside";
+    ASSERT_EQ(::mkfifo((storage / "out" / "pipe.mp4").c_str(), 0644), 0);
+    fs::create_symlink("/dev/null", storage / "out" / "null.mp4");
     TinyMount full(storage / "full", "size=16k");
     if (!full.path.empty()) {
         std::ofstream(full.path / "song.mp4") << "the video from yesterday";
@@ -204,7 +210,11 @@ TEST_F(BadInput, AFailedOutputCopyKeepsTheFileThatWasThere) {
         // The video itself was made and is named on stdout.
         EXPECT_TRUE(fs::is_regular_file(lastLine(p.out()))) << c.name << ": " << p.out();
     }
-    EXPECT_EQ(filesIn(storage / "out"), std::vector<std::string>{"folder.mp4"});
+    auto kept = filesIn(storage / "out");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"folder.mp4", "null.mp4", "pipe.mp4"}));
+    EXPECT_TRUE(fs::is_fifo(storage / "out" / "pipe.mp4"));
+    EXPECT_EQ(fs::read_symlink(storage / "out" / "null.mp4"), "/dev/null");
     EXPECT_EQ(filesIn(storage / "out" / "folder.mp4"), std::vector<std::string>{"kept"});
     if (!full.path.empty()) {
         std::ifstream in(full.path / "song.mp4");

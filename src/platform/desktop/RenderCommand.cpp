@@ -117,6 +117,13 @@ bool copyInto(const std::string& from, const std::string& target, std::string& e
     const fs::path to(target);
     const fs::path temporary = to.parent_path() / ("." + to.filename().string() + ".part");
     std::error_code ec;
+    // Renamed onto, a device, a fifo or a socket would be replaced by the video (for root, even a
+    // /dev node); a folder is left to the rename, which refuses it.
+    if (const fs::file_status st = fs::status(to, ec);
+        fs::exists(st) && !fs::is_regular_file(st) && !fs::is_directory(st)) {
+        error = notARegularFile(target);
+        return false;
+    }
     fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
     if (!ec) fs::rename(temporary, to, ec);
     if (!ec) return true;
