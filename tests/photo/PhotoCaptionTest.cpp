@@ -144,12 +144,17 @@ TEST_F(Photo, CancelAndUnreadablePicksKeepThePicture) {
         bool logsFailure;
     };
     const std::string broken = (storage / "Pictures/broken.jpg").string();
-    for (const Case& c : {Case{"GalleryCancel", "Image path: ", false},
-                          Case{"GalleryThumb0", "Image path: " + broken, true}}) {
+    for (const Case& c :
+         {Case{"GalleryCancel", "Image path: ", false}, Case{"back key", "Image path: ", false},
+          Case{"GalleryThumb0", "Image path: " + broken, true}}) {
         Log::clear();
         ASSERT_TRUE(h.press("PhotoButton"));
         h.frames(1);
-        ASSERT_TRUE(h.press(c.press)) << c.press;
+        if (c.press == std::string("back key"))
+            h.keyBack();
+        else
+            ASSERT_TRUE(h.press(c.press)) << c.press;
+        EXPECT_FALSE(GalleryPicker::isOpen()) << c.press;
         EXPECT_TRUE(logged(c.expectLog)) << c.press;
         EXPECT_EQ(logged("Couldn't load texture from " + broken), c.logsFailure) << c.press;
         EXPECT_EQ(countLogged("Image path: "), 1u);

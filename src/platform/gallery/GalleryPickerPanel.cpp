@@ -2,6 +2,7 @@
 
 #include "platform/engine/ClassRegistry.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
 #include "platform/gallery/GalleryCell.h"
 #include "platform/gallery/GalleryPicker.h"
 #include "platform/gallery/ThumbnailCache.h"
@@ -35,6 +36,10 @@ void GalleryPickerPanel::show(const std::string& titleText, const std::string& m
 
 void GalleryPickerPanel::Cancel() {
     GalleryPicker::answer(std::nullopt);
+}
+
+void GalleryPickerPanel::onFrame() {
+    if (Input::getKeyDown(Key::Back)) Cancel();
 }
 
 }  // namespace qelt

@@ -1,7 +1,7 @@
 #pragma once
 // The desktop gallery picker's panel: a title, a scrolling grid of picture thumbnails (a tap picks
-// that picture), a notice when there are none, and a cancel control. Made by GalleryPicker on an
-// overlay canvas of its own, so it is never recorded.
+// that picture), a notice when there are none, and a cancel control (or the back key). Made by
+// GalleryPicker on an overlay canvas of its own, so it is never recorded.
 //   { "type": "GalleryPickerPanel", "title": "#title:Text", "content": "#grid", "cellTemplate":
 //     "#cell:GalleryCell" (an inactive copy kept for cloning), "emptyNotice": "#empty" }
 #include <string>
@@ -26,6 +26,8 @@ class GalleryPickerPanel : public Component {
     void show(const std::string& titleText, const std::string& mime, const std::vector<std::string>& paths);
     // The cancel control: ends the pick with no picture.
     void Cancel();
+    // The back key cancels too, as it does the phone's own picker.
+    void onFrame() override;
 };
 
 }  // namespace qelt
