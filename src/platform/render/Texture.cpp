@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -311,6 +312,27 @@ bool Texture::whiteOnly() const {
     });
     whiteVersion_ = version_;
     return white_;
+}
+
+int Texture::steepestStep() const {
+    if (stepVersion_ == version_) return step_;
+    auto diff = [](uint32_t a, uint32_t b) {
+        int d = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            d = std::max(d, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+        return d;
+    };
+    int steepest = 0;
+    for (int y = 0; y < height_; ++y) {
+        const uint32_t* row = pixels_.data() + size_t(y) * width_;
+        for (int x = 0; x < width_; ++x) {
+            if (x + 1 < width_) steepest = std::max(steepest, diff(row[x], row[x + 1]));
+            if (y + 1 < height_) steepest = std::max(steepest, diff(row[x], row[x + width_]));
+        }
+    }
+    step_ = steepest;
+    stepVersion_ = version_;
+    return step_;
 }
 
 void Texture::markChanged() {

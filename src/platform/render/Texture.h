@@ -69,6 +69,9 @@ class Texture {
     // Whether every pixel is white at some alpha (plain art that a colour tints exactly through its
     // alpha). Worked out on first call and remembered until the pixels change.
     bool whiteOnly() const;
+    // The largest change of any channel between two neighbouring pixels (0..255): small for soft art
+    // (glows, puffs) that loses nothing drawn at a lower resolution. Remembered until the pixels change.
+    int steepestStep() const;
 
     // Half-size copies down to 1 x 1, box-filtered, that drawing at small scales reads instead of the
     // full picture. Once generated, every loadImage and markMipmapsChanged builds them again.
@@ -111,6 +114,8 @@ class Texture {
     uint64_t mipsVersion_ = 0;
     mutable uint64_t whiteVersion_ = 0;
     mutable bool white_ = false;
+    mutable uint64_t stepVersion_ = 0;
+    mutable int step_ = 0;
     // What the pixels were last decoded from (byte count and hash) and the version that decode made.
     size_t decodedSize_ = 0;
     size_t decodedHash_ = 0;

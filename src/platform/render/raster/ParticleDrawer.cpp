@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 
 #include "platform/render/TextureNative.h"
@@ -47,6 +48,19 @@ const auto kLevelTurns = [] {
 
 // Particles projected per job.
 constexpr size_t kChunk = 1024;
+
+// A layer's margin in its own pixels, so scaling it up reads no pixel it does not have; large particles
+// are binned this far (in device pixels, at the largest layer scale) beyond their reach, so each band's
+// layer margin holds what lies there too.
+constexpr int kLayerMargin = 2, kLayerMaxScale = 4;
+constexpr float kLayerReach = float(kLayerMargin * kLayerMaxScale);
+// A picture whose channels change at most this much between neighbouring pixels is soft.
+constexpr int kSoftStep = 12;
+
+// Half a turned square's diagonal, and the stamp's margin; large particles also cover a layer's margin.
+float reachOf(float width, float height, bool stamped) {
+    return std::max(width, height) * 0.75f + 2 + (stamped ? 0 : kLayerReach);
+}
 
 // The source rect of a particle's uv (0..1, origin bottom-left) in texture pixels, top-down.
 void sourceRect(int width, int height, Rect uv, float& sx, float& sy, float& sw, float& sh) {
@@ -212,9 +226,8 @@ void ParticleDrawer::project(const DrawItem& item, const RasterFrame& f, bool ro
             s.turn = int16_t(turn < 0 ? turn + steps : turn);
             s.stamp = 0;  // to be looked up
         }
-        // Half a turned square's diagonal, and the stamp's margin. Off the target: not drawn; the bands'
-        // rows are clamped first, so truncation floors.
-        float reach = std::max(s.width, s.height) * 0.75f + 2;
+        // Off the target: not drawn; the bands' rows are clamped first, so truncation floors.
+        float reach = reachOf(s.width, s.height, s.stamp >= 0);
         if (x + reach < 0 || y + reach < 0 || x - reach > float(f.targetWidth) ||
             y - reach > float(f.targetHeight))
             continue;
@@ -256,6 +269,7 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
     int32_t set = -1;
     Rect setUv{-1, -1, -1, -1};
     Splat* ss = splats_.data() + p.first;
+    float least = 0;  // device pixels per picture pixel that a layer must keep
     for (uint32_t i = 0; i < p.count; ++i) {
         Splat& s = ss[i];
         if (s.band0 > s.band1) continue;
@@ -269,10 +283,24 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
             s.x0 = roundToInt(s.x - st.width * 0.5f);
             s.y0 = roundToInt(s.y - st.height * 0.5f);
         }
-        float reach = std::max(s.width, s.height) * 0.75f + 2;
+        float reach = reachOf(s.width, s.height, s.stamp >= 0);
         p.minX = std::min(p.minX, s.x - reach), p.maxX = std::max(p.maxX, s.x + reach);
         p.minY = std::min(p.minY, s.y - reach), p.maxY = std::max(p.maxY, s.y + reach);
         for (int b = s.band0; b <= s.band1; ++b) ++starts[b + 1];
+        if (s.stamp < 0) {
+            // A large particle is a layer's work when the layer's lower resolution keeps a pixel for each
+            // of the picture's own (a picture shown magnified), or one for each 4 x 4 of a soft picture's.
+            // A coloured picture in a colour is tinted on its own, at full resolution. The built-in spot
+            // has a bright point at its centre that a lower resolution would dull.
+            s.x0 = 1;  // the layer scale
+            if (round || p.clipped || (!white && !isWhite(s.color))) continue;
+            if (least == 0) least = tex->steepestStep() <= kSoftStep ? 0.25f : 1.0f;
+            float sx, sy, sw, sh;
+            sourceRect(p.source.width, p.source.height, s.uv, sx, sy, sw, sh);
+            float perTexel = std::max(s.width, s.height) / std::max({sw, sh, 1e-6f});
+            for (int scale = kLayerMaxScale; scale > 1 && s.x0 == 1; scale /= 2)
+                if (perTexel / float(scale) >= least) s.x0 = scale;
+        }
     }
     if (p.minX > p.maxX) return;
     uint32_t base = uint32_t(binned_.size());
@@ -322,17 +350,17 @@ void ParticleDrawer::composite(Band& band, const Stamp& st, const Blit& b, Blend
                              st.width, st.height);
 }
 
-void ParticleDrawer::drawWithCairo(cairo_t* cr, Band& band, const Prepared& p, const Splat& s,
-                                   const RasterFrame& f) {
+void ParticleDrawer::drawWithCairo(cairo_t* cr, const cairo_matrix_t& toTarget, Band& band, const Prepared& p,
+                                   const Splat& s, const RasterFrame& f) {
     BandSource& bs = f.bandSource(band, p.source);
     cairo_pattern_set_extend(bs.pattern.get(), CAIRO_EXTEND_NONE);
     float sx, sy, sw, sh;
     sourceRect(p.source.width, p.source.height, s.uv, sx, sy, sw, sh);
     if (sw <= 0 || sh <= 0) return;
     float top = float(band.y0);
-    auto place = [&](cairo_t* c, float originY) {
-        cairo_identity_matrix(c);
-        cairo_translate(c, s.x, s.y - originY);
+    auto place = [&](cairo_t* c, const cairo_matrix_t& base) {
+        cairo_set_matrix(c, &base);
+        cairo_translate(c, s.x, s.y);
         if (s.rotation != 0) cairo_rotate(c, -s.rotation * kDegToRad);
         cairo_scale(c, s.width / sw, s.height / sh);
         cairo_translate(c, -sw * 0.5, -sh * 0.5);
@@ -346,7 +374,7 @@ void ParticleDrawer::drawWithCairo(cairo_t* cr, Band& band, const Prepared& p, c
     bool whitePicture = p.maskTint;
     if (white || whitePicture) {
         cairo_save(cr);
-        place(cr, top);
+        place(cr, toTarget);
         if (white) {
             cairo_set_source(cr, bs.pattern.get());
             cairo_paint_with_alpha(cr, clamp01(s.color.a));
@@ -358,17 +386,40 @@ void ParticleDrawer::drawWithCairo(cairo_t* cr, Band& band, const Prepared& p, c
         return;
     }
     // A coloured picture in a colour: drawn plain beside the band, multiplied, then composited.
-    float reach = std::max(s.width, s.height) * 0.75f + 2;
+    float reach = reachOf(s.width, s.height, true);
     int x0 = int(std::floor(s.x - reach)), x1 = int(std::ceil(s.x + reach));
     int y0 = int(std::floor(s.y - reach - top)), y1 = int(std::ceil(s.y + reach - top));
     cairo_t* scratch = beginTinted(band, x0, y0, x1, y1);
     if (!scratch) return;
     cairo_save(scratch);
-    place(scratch, top);
+    cairo_matrix_t toBand;
+    cairo_matrix_init_translate(&toBand, 0, -top);
+    place(scratch, toBand);
     cairo_set_source(scratch, bs.pattern.get());
     cairo_paint(scratch);
     cairo_restore(scratch);
     endTinted(band, cr, x0, y0, x1, y1, s.color);
+}
+
+Band::Layer& ParticleDrawer::layerOf(Band& band, int scale) {
+    Band::Layer& layer = band.layers[scale == kLayerMaxScale ? 1 : 0];
+    if (layer.scale == scale) return layer;
+    layer.scale = scale;
+    int width = (band.width + scale - 1) / scale + 2 * kLayerMargin;
+    int height = (band.y1 - band.y0 + scale - 1) / scale + 2 * kLayerMargin;
+    layer.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    layer.cr.reset(cairo_create(layer.surface.get()));
+    layer.image.reset(pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, width, height,
+        reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(layer.surface.get())),
+        cairo_image_surface_get_stride(layer.surface.get())));
+    // Band pixels to layer pixels: a band pixel's centre (x + 1/2) is at (x + 1/2) / scale + margin.
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(1.0 / scale), pixman_double_to_fixed(1.0 / scale));
+    t.matrix[0][2] = t.matrix[1][2] = pixman_int_to_fixed(kLayerMargin);
+    pixman_image_set_transform(layer.image.get(), &t);
+    pixman_image_set_filter(layer.image.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    return layer;
 }
 
 void ParticleDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const RasterFrame& f) {
@@ -376,13 +427,68 @@ void ParticleDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const Rast
     const uint32_t* starts = binStarts_.data() + p.pieceFirst;
     if (starts[b] == starts[b + 1]) return;
     cairo_surface_flush(band.surface.get());
+    cairo_matrix_t toBand;
+    cairo_matrix_init_translate(&toBand, 0, -band.y0);
+    // Large particles in a row at one scale go into that layer, which is scaled up onto the band before
+    // anything else is drawn and at the end: the same order of drawing, so the same blend.
+    Band::Layer* layer = nullptr;
+    cairo_matrix_t toLayer;
+    int lx0 = INT_MAX, ly0 = INT_MAX, lx1 = INT_MIN, ly1 = INT_MIN;  // what the layer holds
+    auto flush = [&] {
+        int held[4] = {lx0, ly0, lx1, ly1};
+        lx0 = ly0 = INT_MAX, lx1 = ly1 = INT_MIN;
+        if (!layer || held[0] >= held[2] || held[1] >= held[3]) return;
+        cairo_surface_flush(layer->surface.get());
+        int scale = layer->scale, rows = band.y1 - band.y0;
+        int x0 = std::max(0, (held[0] - kLayerMargin - 1) * scale);
+        int y0 = std::max(0, (held[1] - kLayerMargin - 1) * scale);
+        int x1 = std::min(band.width, (held[2] - kLayerMargin + 1) * scale);
+        int y1 = std::min(rows, (held[3] - kLayerMargin + 1) * scale);
+        if (x1 > x0 && y1 > y0)
+            pixman_image_composite32(p.item->blend == BlendMode::Additive ? PIXMAN_OP_ADD : PIXMAN_OP_OVER,
+                                     layer->image.get(), nullptr, band.pixels(), x0, y0, 0, 0, x0, y0,
+                                     x1 - x0, y1 - y0);
+        unsigned char* data = cairo_image_surface_get_data(layer->surface.get());
+        int stride = cairo_image_surface_get_stride(layer->surface.get());
+        for (int y = held[1]; y < held[3]; ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(data + size_t(y) * stride) + held[0], held[2] - held[0],
+                        0u);
+        cairo_surface_mark_dirty(layer->surface.get());
+    };
     for (uint32_t k = starts[b]; k < starts[b + 1]; ++k) {
         const Blit& blit = binned_[k];
-        if (blit.stamp >= 0)
+        int scale = blit.stamp >= 0 ? 0 : blit.x0;
+        if (layer && layer->scale != scale) {
+            flush();
+            layer = nullptr;
+        }
+        if (blit.stamp >= 0) {
             composite(band, stamps_[size_t(blit.stamp)], blit, p.item->blend);
-        else
-            drawWithCairo(cr, band, p, splats_[size_t(-1 - blit.stamp)], f);
+            continue;
+        }
+        const Splat& s = splats_[size_t(-1 - blit.stamp)];
+        if (scale == 1) {
+            drawWithCairo(cr, toBand, band, p, s, f);
+            continue;
+        }
+        if (!layer) {
+            layer = &layerOf(band, scale);
+            double inv = 1.0 / scale;
+            cairo_matrix_init(&toLayer, inv, 0, 0, inv, kLayerMargin, kLayerMargin - band.y0 * inv);
+            cairo_set_operator(layer->cr.get(), cairo_get_operator(cr));
+        }
+        drawWithCairo(layer->cr.get(), toLayer, band, p, s, f);
+        float reach = reachOf(s.width, s.height, true) / float(scale);
+        int w = cairo_image_surface_get_width(layer->surface.get());
+        int h = cairo_image_surface_get_height(layer->surface.get());
+        double lx = s.x, ly = s.y;
+        cairo_matrix_transform_point(&toLayer, &lx, &ly);
+        lx0 = std::min(lx0, std::max(0, int(std::floor(lx - reach))));
+        ly0 = std::min(ly0, std::max(0, int(std::floor(ly - reach))));
+        lx1 = std::max(lx1, std::min(w, int(std::ceil(lx + reach))));
+        ly1 = std::max(ly1, std::min(h, int(std::ceil(ly + reach))));
     }
+    flush();
     cairo_surface_mark_dirty(band.surface.get());
 }
 

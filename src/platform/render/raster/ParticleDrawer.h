@@ -3,8 +3,9 @@
 // bands it touches while it is projected, so a band looks only at its own particles. A small particle is
 // a stamp: the picture drawn once at a size step (2^(1/8)) and turn step, kept, and composited by pixman at
 // whole pixels with the particle's colour; large or clipped particles are drawn by Cairo at their exact
-// place, size and turn. A plain white picture is tinted through its alpha; a coloured one channel by
-// channel.
+// place, size and turn. Large particles of a soft or magnified picture are drawn so into a copy of the
+// band at a half or a quarter of its resolution, then scaled up onto it: their cost is in pixels drawn. A
+// plain white picture is tinted through its alpha; a coloured one channel by channel.
 #include <vector>
 
 #include "platform/render/BandPool.h"
@@ -32,7 +33,7 @@ class ParticleDrawer : public ItemDrawer {
         Color color;
         Rect uv;
         int32_t stamp;         // -1: drawn by Cairo
-        int x0, y0;            // stamp: top-left pixel
+        int x0, y0;            // stamp: top-left pixel; x0 drawn by Cairo: its layer scale
         int16_t level, turn;   // stamp: its size and turn steps
         int16_t band0, band1;  // the bands it reaches; band0 > band1: not drawn
         uint32_t argb;         // the colour, premultiplied
@@ -60,7 +61,7 @@ class ParticleDrawer : public ItemDrawer {
 
     // What a band needs to draw one particle, packed so a band reads its list front to back.
     struct Blit {
-        int32_t x0, y0;
+        int32_t x0, y0;  // drawn by Cairo: x0 is the layer scale (1: straight into the band)
         int32_t stamp;   // < 0: -1 - the splat's index, drawn by Cairo
         uint32_t color;  // premultiplied ARGB (alpha-only stamps: the source; else the channel factors)
     };
@@ -72,7 +73,10 @@ class ParticleDrawer : public ItemDrawer {
     // job; touches nothing shared).
     void project(const DrawItem& item, const RasterFrame& f, bool round, bool stamped, size_t from,
                  size_t to);
-    void drawWithCairo(cairo_t* cr, Band& band, const Prepared& p, const Splat& s, const RasterFrame& f);
+    // `toTarget` maps device pixels to the pixels of `cr`'s surface.
+    void drawWithCairo(cairo_t* cr, const cairo_matrix_t& toTarget, Band& band, const Prepared& p,
+                       const Splat& s, const RasterFrame& f);
+    static Band::Layer& layerOf(Band& band, int scale);
     void composite(Band& band, const Stamp& stamp, const Blit& b, BlendMode blend);
 
     BandPool& pool_;

@@ -103,6 +103,14 @@ struct Band {
     uint32_t solidPixels[2] = {};
     SurfacePtr scratch;  // band-sized, made on first need: an item drawn here is tinted, then composited
     ContextPtr scratchCr;
+    // The band at a lower resolution (1 / scale) with a margin, made on first need, for large particles.
+    struct Layer {
+        int scale = 0;
+        SurfacePtr surface;
+        ContextPtr cr;
+        PixmanPtr image;  // the same pixels, scaled up to the band by its transform
+    };
+    Layer layers[2];
     // Slots are reused, so a picture drawn for the first time takes no memory once the band has warmed up.
     std::vector<BandSource> sources;
 };

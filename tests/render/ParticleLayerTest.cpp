@@ -1,0 +1,132 @@
+// Large particles of a soft or magnified picture are drawn at a lower resolution and scaled up. Drawn
+// with a clip over the whole screen, the same particles go the full-resolution way: the two must look
+// the same (small differences only, no seams at the bands' edges), in both blends, and a sharp
+// picture shown at its own size must not be blurred at all.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/render/Rasterizer.h"
+
+using namespace qelt;
+
+namespace {
+
+constexpr int kWidth = 360, kHeight = 640;
+
+// A white puff fading from the middle out to nothing at its edges, with a smaller one on it: soft.
+std::shared_ptr<Texture> puff() {
+    auto t = Texture::create(128, 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            float d = std::hypot(x - 63.5f, y - 63.5f) / 62.0f, d2 = std::hypot(x - 80.0f, y - 74.0f) / 30.0f;
+            float a = 0.6f * std::pow(std::max(0.0f, 1 - d * d), 2.0f) +
+                      0.3f * std::pow(std::max(0.0f, 1 - d2 * d2), 2.0f);
+            auto v = uint32_t(std::lround(a * 255));
+            t->argb()[y * 128 + x] = v << 24 | v << 16 | v << 8 | v;
+        }
+    t->markChanged();
+    return t;
+}
+
+// Coloured squares with hard edges: sharp.
+std::shared_ptr<Texture> checker() {
+    auto t = Texture::create(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            t->argb()[y * 32 + x] = ((x / 8 + y / 8) % 2) ? 0xffff8020u : 0xff2040c0u;
+    t->markChanged();
+    return t;
+}
+
+std::vector<Particle> field(float smallest, float largest, int count) {
+    std::vector<Particle> parts;
+    for (int i = 0; i < count; ++i) {
+        float u = float(i) / float(count);
+        parts.push_back({{std::fmod(i * 73.0f, float(kWidth)), std::fmod(i * 151.0f + 40, float(kHeight)), 0},
+                         smallest + (largest - smallest) * std::fmod(u * 7.3f, 1.0f),
+                         Color::fromHsv(u, 0.6f, 1, 0.35f + 0.4f * u),
+                         float(i * 37)});
+    }
+    return parts;
+}
+
+RenderTarget draw(const std::vector<Particle>& parts, const std::shared_ptr<Texture>& tex, BlendMode blend,
+                  bool fullResolution) {
+    DisplayList list;
+    if (fullResolution) list.setClip(Quad::screen({-10, -10, kWidth + 20.0f, kHeight + 20.0f}));
+    list.addParticles(DrawSpace::Screen, parts, tex, {}, blend);
+    RenderTarget target(kWidth, kHeight);
+    Rasterizer r(2);
+    r.renderScreen(list, target, Color{0.1f, 0.05f, 0.2f, 1});
+    return target;
+}
+
+struct Difference {
+    double mean = 0;
+    int worst = 0;
+    double bandEdges = 0;  // the mean over the rows at the bands' edges: a seam shows here
+};
+
+Difference compare(const RenderTarget& a, const RenderTarget& b) {
+    Difference d;
+    for (int y = 0; y < kHeight; ++y) {
+        double row = 0;
+        for (int x = 0; x < kWidth; ++x) {
+            uint32_t p = a.pixels()[y * kWidth + x], q = b.pixels()[y * kWidth + x];
+            for (int shift = 0; shift < 24; shift += 8) {
+                int v = std::abs(int((p >> shift) & 255) - int((q >> shift) & 255));
+                d.worst = std::max(d.worst, v);
+                row += v;
+            }
+        }
+        d.mean += row;
+        if (y % Rasterizer::kBandRows == 0 || y % Rasterizer::kBandRows == Rasterizer::kBandRows - 1)
+            d.bandEdges += row;
+    }
+    d.mean /= double(kWidth) * kHeight * 3;
+    d.bandEdges /= double(kWidth) * (kHeight / Rasterizer::kBandRows * 2) * 3;
+    return d;
+}
+
+TEST(ParticleLayer, LargeSoftOrMagnifiedParticlesLookAsAtFullResolution) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<Texture> texture;
+        float smallest, largest;
+        BlendMode blend;
+    };
+    const Case cases[] = {
+        {"soft puffs", puff(), 70, 300, BlendMode::Alpha},
+        {"soft puffs added", puff(), 70, 300, BlendMode::Additive},
+        {"sharp squares magnified", checker(), 130, 260, BlendMode::Alpha},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parts = field(c.smallest, c.largest, 120);
+        RenderTarget layered = draw(parts, c.texture, c.blend, false);
+        Difference d = compare(layered, draw(parts, c.texture, c.blend, true));
+        // Rounding in 8 bits over many overlapping see-through particles; a seam would at least double it.
+        EXPECT_LT(d.mean, 1.5);
+        EXPECT_LT(d.bandEdges, 2 * d.mean + 0.2);
+        EXPECT_LE(d.worst, 40);
+        EXPECT_EQ(compare(layered, draw(parts, c.texture, c.blend, false)).worst, 0) << "the same every time";
+    }
+}
+
+TEST(ParticleLayer, SharpPictureNotMagnifiedIsDrawnAtFullResolution) {
+    auto fine = Texture::create(96, 96);  // squares of 3 pixels, drawn at 70: below one pixel each
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x)
+            fine->argb()[y * 96 + x] = ((x / 3 + y / 3) % 2) ? 0xffffffffu : 0xff000000u;
+    fine->markChanged();
+    auto parts = field(70, 70, 60);
+    EXPECT_EQ(
+        compare(draw(parts, fine, BlendMode::Alpha, false), draw(parts, fine, BlendMode::Alpha, true)).worst,
+        0);
+}
+
+}  // namespace
