@@ -19,6 +19,7 @@
 #include "shell/ButtonController.h"
 #include "shell/Image2Grayscale.h"
 #include "shell/TextFinder.h"
+#include "shell/VideoEditor.h"
 
 namespace qelt::test {
 namespace {
@@ -284,6 +285,23 @@ TEST_F(Photo, CaptionPopupPutsTypedTextOnTheFirstActiveLabel) {
         h.frames(1);
     }
     EXPECT_NE(original, caption().text);
+}
+
+// The back key closes the caption popup as a dialog: the caption stays as it was, and the popup
+// opens again.
+TEST_F(Photo, TheBackKeyClosesTheCaptionPopupWithoutChange) {
+    Harness& h = editor();
+    const std::string before = caption().text;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(h.press("TextButton"));
+        h.frames(1);
+        ASSERT_TRUE(h.press("CaptionInput"));
+        ASSERT_TRUE(h.type("not wanted"));
+        h.keyBack();
+        EXPECT_FALSE(Uimanager::instance().popup_edittxt->activeSelf()) << "round " << round;
+        EXPECT_EQ(caption().text, before);
+        EXPECT_TRUE(Uimanager::instance().videoEditor->node().activeInHierarchy()) << "the editor stays";
+    }
 }
 
 TEST_F(Photo, LongCaptionWrapsInsideTheFrame) {
