@@ -71,6 +71,11 @@ std::shared_ptr<Texture> PictureFilters::filtered(BandPool& pool, FilterChain ch
     if (!e.input) {
         e.input = Texture::create(width, height);
         e.output = Texture::create(width, height);
+        // A picture drawn at a new size leaves its old sizes behind: a zooming photo would otherwise
+        // keep a frame's worth of buffers for every size it passed through (over 400 MB in an export).
+        std::erase_if(entries_, [&](const auto& kv) {
+            return kv.first.chain == chain.data() && kv.second.lastUsed != frame;
+        });
     }
     // The picture is redrawn only when it or its rect changed; the filters run every frame.
     if (e.source.lock() != source || e.sourceVersion != source->version() || e.sx != sx || e.sy != sy ||

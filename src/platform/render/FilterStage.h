@@ -33,7 +33,8 @@ class PictureFilters {
   public:
     // `source`'s rect (sx, sy, sw, sh: pixels, top-down) drawn at width x height and put through
     // `chain`; the texture is the filter's own and is overwritten by the next call for the same chain
-    // and size. `frame` marks the entry as used.
+    // and size. `frame` marks the entry as used; a new size for a chain forgets that chain's sizes not
+    // used in `frame`.
     std::shared_ptr<Texture> filtered(BandPool& pool, FilterChain chain,
                                       const std::shared_ptr<Texture>& source, float sx, float sy, float sw,
                                       float sh, int width, int height, uint64_t frame);
