@@ -225,6 +225,8 @@ bool ReplayCam::stopSteps() {
     CamposEnd();
     Uimanager& ui = *Uimanager::Instance;
     ui.MainImage->sprite = ui.defaultSprite;
+    // A pick shows the photo in the theme pictures too; they go back to the default with it.
+    for (auto& image : ButtonController::Instance->themeImage) image->sprite = ui.defaultSprite;
     ui.MainAudioSource->setClip(ui.DefaultClip);
     ui.main_Panel->node().setActive(true);
     ui.videoEditor->node().setActive(false);

@@ -11,6 +11,7 @@
 #include "platform/render/Texture.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "shell/ButtonController.h"
 #include "shell/Uimanager.h"
 
 namespace qelt::test {
@@ -53,8 +54,8 @@ TEST_F(Session, PickCaptionRecordListPlayDelete) {
 
     // 1. The picker panel, then the pick.
     // The music player effect (the editor's start-up one is drawn at random) leaves the photo clear.
-    run("press PlayButton\nframes 1\ncall Effectmanager.Music\npress PhotoButton\nframes 2\nscreenshot " + shots +
-        "/picker.png\n");
+    run("press PlayButton\nframes 1\ncall Effectmanager.Music\npress PhotoButton\nframes 2\nscreenshot " +
+        shots + "/picker.png\n");
     {
         auto s = shot("picker.png");
         // The one cell (top of the grid) shows the photo's green.
@@ -84,6 +85,10 @@ TEST_F(Session, PickCaptionRecordListPlayDelete) {
     const std::string path = cam().lastResult.path;
     ASSERT_TRUE(cam().lastResult.ok) << cam().lastResult.error;
     EXPECT_TRUE(logged("ending caaled"));
+    // The next video starts from the default picture, the theme pictures with the background.
+    EXPECT_EQ(Uimanager::instance().MainImage->sprite, Uimanager::instance().defaultSprite);
+    for (const auto& image : ButtonController::Instance->themeImage)
+        EXPECT_EQ(image->sprite, Uimanager::instance().defaultSprite) << image->node().name;
     ASSERT_EQ(videos(), std::vector<std::string>{fs::path(path).filename().string()});
     const fs::path frame = storage / "video-frame.png";
     ASSERT_EQ(
