@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test sanitize fuzz demo run bench clean format
+.PHONY: deps build test sanitize tsan fuzz demo run bench clean format
 
 deps:
 	@bash scripts/install-deps
@@ -32,6 +32,19 @@ sanitize: deps
 		-DQELT_BENCHMARKS=OFF
 	$(SANITIZE_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
+
+# The whole suite under ThreadSanitizer, in its own build tree, for developers (CI does not run it:
+# its suite alone costs about eight times the normal suite's CPU time). The suppressions are only
+# libraries not built with it (scripts/sanitizers/tsan.supp, each with its reason); any report fails
+# the test it is in.
+TSAN_BUILD ?= build-tsan
+TSAN_ENV = TSAN_OPTIONS="suppressions=$(CURDIR)/scripts/sanitizers/tsan.supp second_deadlock_stack=1" \
+	__EGL_VENDOR_LIBRARY_FILENAMES=/dev/null
+
+tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELT_SANITIZE=thread -DQELT_BENCHMARKS=OFF
+	$(TSAN_ENV) cmake --build $(TSAN_BUILD) -j $(JOBS)
+	cd $(TSAN_BUILD) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer targets (clang) for the loaders of outside input, in their own build tree; each runs
 # FUZZ_SECONDS on a working copy of its seeds in fuzz/corpus/.
