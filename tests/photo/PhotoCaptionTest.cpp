@@ -317,6 +317,19 @@ TEST_F(Photo, LongCaptionWrapsInsideTheFrame) {
     EXPECT_EQ(TextLayout::unknownGlyphs(label.text, label.style()), 0) << "every glyph has a font";
 }
 
+// Users type captions in their own script: each needs an installed font, or it shows as boxes.
+TEST_F(Photo, CaptionsInEveryCommonScriptHaveAFont) {
+    Harness& h = editor();
+    Text& label = caption();
+    for (const char* text : {"Happy birthday", "जय श्री राम", "ਸਤਿ ਸ੍ਰੀ ਅਕਾਲ", "இனிய பிறந்தநாள்",
+                             "শুভ জন্মদিন", "عيد ميلاد سعيد", "生日快乐", "お誕生日おめでとう",
+                             "생일 축하해", "С днём рождения", "🎂🎉❤️"}) {
+        label.text = text;
+        h.frames(1);
+        EXPECT_EQ(TextLayout::unknownGlyphs(label.text, label.style()), 0) << text << ": no font has it";
+    }
+}
+
 // The caption's lines stand on the bottom of its area and grow upwards, clear of the editor's filter
 // strip below, however many lines it wraps to.
 TEST_F(Photo, ACaptionOfSeveralLinesStaysAboveTheFilterStrip) {
