@@ -292,7 +292,7 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
             // of the picture's own (a picture shown magnified), or one for each 4 x 4 of a soft picture's.
             // A coloured picture in a colour is tinted on its own, at full resolution. The built-in spot
             // has a bright point at its centre that a lower resolution would dull.
-            s.x0 = 1;  // the layer scale
+            s.x0 = 1, s.y0 = 0;  // the layer scale; whether pixman draws it straight
             if (round || p.clipped || (!white && !isWhite(s.color))) continue;
             if (least == 0) least = tex->steepestStep() <= kSoftStep ? 0.25f : 1.0f;
             float sx, sy, sw, sh;
@@ -300,6 +300,9 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
             float perTexel = std::max(s.width, s.height) / std::max({sw, sh, 1e-6f});
             for (int scale = kLayerMaxScale; scale > 1 && s.x0 == 1; scale /= 2)
                 if (perTexel / float(scale) >= least) s.x0 = scale;
+            // A whole soft picture fades out before its edges, so pixman can draw it without Cairo's cut
+            // to its rect.
+            s.y0 = least < 1 && s.uv == Rect{0, 0, 1, 1};
         }
     }
     if (p.minX > p.maxX) return;
@@ -401,6 +404,45 @@ void ParticleDrawer::drawWithCairo(cairo_t* cr, const cairo_matrix_t& toTarget, 
     endTinted(band, cr, x0, y0, x1, y1, s.color);
 }
 
+void ParticleDrawer::drawWithPixman(Band::Layer& layer, const cairo_matrix_t& toLayer, Band& band,
+                                    const Prepared& p, const Splat& s, const RasterFrame& f) {
+    BandSource& bs = f.bandSource(band, p.source);
+    float sx, sy, sw, sh;
+    sourceRect(p.source.width, p.source.height, s.uv, sx, sy, sw, sh);
+    if (sw <= 0 || sh <= 0) return;
+    // Picture pixels to layer pixels, as drawWithCairo places it; pixman takes the inverse.
+    cairo_matrix_t m = toLayer;
+    cairo_matrix_translate(&m, s.x, s.y);
+    if (s.rotation != 0) cairo_matrix_rotate(&m, -s.rotation * kDegToRad);
+    cairo_matrix_scale(&m, s.width / sw, s.height / sh);
+    cairo_matrix_translate(&m, -sw * 0.5 - sx, -sh * 0.5 - sy);
+    if (cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) return;
+    pixman_transform_t t = {
+        {{pixman_double_to_fixed(m.xx), pixman_double_to_fixed(m.xy), pixman_double_to_fixed(m.x0)},
+         {pixman_double_to_fixed(m.yx), pixman_double_to_fixed(m.yy), pixman_double_to_fixed(m.y0)},
+         {0, 0, pixman_fixed_1}}};
+    pixman_image_set_transform(bs.image.get(), &t);
+    int w = cairo_image_surface_get_width(layer.surface.get()),
+        h = cairo_image_surface_get_height(layer.surface.get());
+    double cx = s.x, cy = s.y;
+    cairo_matrix_transform_point(&toLayer, &cx, &cy);
+    float reach = reachOf(s.width, s.height, true) / float(layer.scale);
+    int x0 = std::max(0, int(std::floor(cx - reach))), y0 = std::max(0, int(std::floor(cy - reach)));
+    int x1 = std::min(w, int(std::ceil(cx + reach))), y1 = std::min(h, int(std::ceil(cy + reach)));
+    if (x1 <= x0 || y1 <= y0) return;
+    pixman_op_t op = p.item->blend == BlendMode::Additive ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
+    if (p.maskTint) {
+        band.solidPixels[0] = s.argb;
+        pixman_image_composite32(op, band.solid.get(), bs.image.get(), layer.target.get(), 0, 0, x0, y0, x0,
+                                 y0, x1 - x0, y1 - y0);
+    } else {
+        uint32_t a = s.argb >> 24;
+        band.solidPixels[1] = a;
+        pixman_image_composite32(op, bs.image.get(), a == 255 ? nullptr : band.solidA8.get(),
+                                 layer.target.get(), x0, y0, 0, 0, x0, y0, x1 - x0, y1 - y0);
+    }
+}
+
 Band::Layer& ParticleDrawer::layerOf(Band& band, int scale) {
     Band::Layer& layer = band.layers[scale == kLayerMaxScale ? 1 : 0];
     if (layer.scale == scale) return layer;
@@ -419,6 +461,10 @@ Band::Layer& ParticleDrawer::layerOf(Band& band, int scale) {
     t.matrix[0][2] = t.matrix[1][2] = pixman_int_to_fixed(kLayerMargin);
     pixman_image_set_transform(layer.image.get(), &t);
     pixman_image_set_filter(layer.image.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    layer.target.reset(pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, width, height,
+        reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(layer.surface.get())),
+        cairo_image_surface_get_stride(layer.surface.get())));
     return layer;
 }
 
@@ -477,7 +523,10 @@ void ParticleDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const Rast
             cairo_matrix_init(&toLayer, inv, 0, 0, inv, kLayerMargin, kLayerMargin - band.y0 * inv);
             cairo_set_operator(layer->cr.get(), cairo_get_operator(cr));
         }
-        drawWithCairo(layer->cr.get(), toLayer, band, p, s, f);
+        if (blit.y0)
+            drawWithPixman(*layer, toLayer, band, p, s, f);
+        else
+            drawWithCairo(layer->cr.get(), toLayer, band, p, s, f);
         float reach = reachOf(s.width, s.height, true) / float(scale);
         int w = cairo_image_surface_get_width(layer->surface.get());
         int h = cairo_image_surface_get_height(layer->surface.get());

@@ -32,9 +32,9 @@ class ParticleDrawer : public ItemDrawer {
         float rotation;       // degrees counter-clockwise
         Color color;
         Rect uv;
-        int32_t stamp;         // -1: drawn by Cairo
-        int x0, y0;            // stamp: top-left pixel; x0 drawn by Cairo: its layer scale
-        int16_t level, turn;   // stamp: its size and turn steps
+        int32_t stamp;        // -1: drawn by Cairo
+        int x0, y0;           // stamp: top-left pixel; else x0 is its layer scale, y0 whether pixman draws it
+        int16_t level, turn;  // stamp: its size and turn steps
         int16_t band0, band1;  // the bands it reaches; band0 > band1: not drawn
         uint32_t argb;         // the colour, premultiplied
     };
@@ -61,7 +61,8 @@ class ParticleDrawer : public ItemDrawer {
 
     // What a band needs to draw one particle, packed so a band reads its list front to back.
     struct Blit {
-        int32_t x0, y0;  // drawn by Cairo: x0 is the layer scale (1: straight into the band)
+        int32_t x0,
+            y0;  // not a stamp: the layer scale (1: straight into the band), and whether pixman draws it
         int32_t stamp;   // < 0: -1 - the splat's index, drawn by Cairo
         uint32_t color;  // premultiplied ARGB (alpha-only stamps: the source; else the channel factors)
     };
@@ -76,6 +77,9 @@ class ParticleDrawer : public ItemDrawer {
     // `toTarget` maps device pixels to the pixels of `cr`'s surface.
     void drawWithCairo(cairo_t* cr, const cairo_matrix_t& toTarget, Band& band, const Prepared& p,
                        const Splat& s, const RasterFrame& f);
+    // A whole soft picture into a layer, by pixman alone (white pictures or white colours only).
+    void drawWithPixman(Band::Layer& layer, const cairo_matrix_t& toLayer, Band& band, const Prepared& p,
+                        const Splat& s, const RasterFrame& f);
     static Band::Layer& layerOf(Band& band, int scale);
     void composite(Band& band, const Stamp& stamp, const Blit& b, BlendMode blend);
 

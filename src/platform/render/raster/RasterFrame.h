@@ -88,6 +88,7 @@ struct BandSource {
     const uint32_t* data = nullptr;  // nullptr: a free slot
     SurfacePtr surface;
     PatternPtr pattern;
+    PixmanPtr image;  // the same pixels for pixman, read through a transform set per use
     int width = 0, height = 0, stride = 0;
     uint64_t frame = 0;
 };
@@ -108,7 +109,8 @@ struct Band {
         int scale = 0;
         SurfacePtr surface;
         ContextPtr cr;
-        PixmanPtr image;  // the same pixels, scaled up to the band by its transform
+        PixmanPtr image;   // the same pixels, scaled up to the band by its transform
+        PixmanPtr target;  // the same pixels, drawn into by pixman
     };
     Layer layers[2];
     // Slots are reused, so a picture drawn for the first time takes no memory once the band has warmed up.
