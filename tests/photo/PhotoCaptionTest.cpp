@@ -1,6 +1,7 @@
 // The background photo and the caption on the real main scene: the gallery picker panel, the pick
 // callback, the caption popup, the caption editor and the grey conversion.
 #include <filesystem>
+#include <vector>
 
 #include "AppFixture.h"
 #include "PhotoSupport.h"
@@ -368,6 +369,46 @@ TEST_F(Photo, ACaptionOfSeveralLinesStaysAboveTheFilterStrip) {
         }
     EXPECT_EQ(inStrip, 0) << "caption pixels on or below the strip";
     EXPECT_GT(above, 2000) << "the caption is drawn";
+}
+
+// A caption too long for its area keeps its beginning, what the user typed first: the first line is
+// drawn at the area's top and the text ends with "…" where the area ends.
+TEST_F(Photo, ACaptionTooLongForItsAreaKeepsItsFirstWords) {
+    Harness& h = editor();
+    ASSERT_TRUE(h.call("Effectmanager.Music"));
+    Text& label = caption();
+    std::string tail;
+    for (int i = 0; i < 12; ++i) tail += "\nthe rest of a long caption";
+    const Rect r = label.node().rect()->rect();
+    std::vector<TextCaretStop> stops;
+    TextLayout::caretStops("Alpha" + tail, label.style(), r.width, r.height, stops);
+    ASSERT_FALSE(stops.empty());
+    EXPECT_GE(stops.front().top, 0) << "the first line inside the area";
+    EXPECT_LE(stops.front().bottom, r.height / 2) << "in its top half";
+
+    // Two captions that differ only in their first line look different in the area's top part; the
+    // same caption drawn again there is the measure of what the running effect changes meanwhile.
+    const Rect area = onScreen(label.node());
+    std::vector<std::shared_ptr<Texture>> shots;
+    for (const char* first : {"Alpha", "Zulu", "Alpha"}) {
+        label.text = first + tail;
+        h.frames(1);
+        const fs::path shot = storage / (std::to_string(shots.size()) + ".png");
+        ASSERT_TRUE(h.screenshot(shot.string()));
+        shots.push_back(Texture::fromFile(shot.string()));
+        ASSERT_TRUE(shots.back());
+    }
+    auto differ = [&](const Texture& a, const Texture& b) {
+        int n = 0;
+        for (int y = int(area.y + area.height * 0.6f); y < int(area.y + area.height); ++y)
+            for (int x = int(area.x); x < int(area.x + area.width); ++x) {
+                const Color32 p = a.getPixel(x, y), q = b.getPixel(x, y);
+                n += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 60;
+            }
+        return n;
+    };
+    const int firstWords = differ(*shots[0], *shots[1]), effect = differ(*shots[0], *shots[2]);
+    EXPECT_GT(firstWords, 200 + 2 * effect) << "the first words are drawn in the caption's top part";
 }
 
 TEST_F(Photo, TextFinderTable) {

@@ -44,9 +44,9 @@ struct LayoutHandle {
     LayoutHandle& operator=(const LayoutHandle&) = delete;
 };
 
-// widthPx <= 0: one line per paragraph, no wrapping.
+// widthPx <= 0: one line per paragraph, no wrapping. heightPx > 0: the rect's height, for text cut at it.
 void configure(PangoLayout* layout, std::string_view text, const TextStyle& style, float scale, float widthPx,
-               bool wrap) {
+               float heightPx, bool wrap) {
     PangoFontDescription* desc = pango_font_description_new();
     pango_font_description_set_family(desc, style.fontFamily.c_str());
     pango_font_description_set_absolute_size(desc, std::max(1.0f, style.pixelSize * scale) * PANGO_SCALE);
@@ -64,6 +64,12 @@ void configure(PangoLayout* layout, std::string_view text, const TextStyle& styl
     } else if (wrap && widthPx > 0) {
         pango_layout_set_width(layout, static_cast<int>(widthPx * PANGO_SCALE));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        if (style.clipOverflow && heightPx > 0) {
+            // Text taller than its rect keeps its first lines and ends the last one that fits with "…";
+            // cut by the rect alone, a bottom-aligned text lost its beginning.
+            pango_layout_set_height(layout, static_cast<int>(heightPx * PANGO_SCALE));
+            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        }
     } else {
         pango_layout_set_width(layout, -1);
     }
@@ -103,7 +109,7 @@ int lineBaseline(PangoLayout* layout, int index) {
 
 Vec2 TextLayout::measure(std::string_view text, const TextStyle& style, float widthLimit) {
     LayoutHandle h;
-    configure(h.layout, text, style, 1, widthLimit, widthLimit > 0);
+    configure(h.layout, text, style, 1, widthLimit, 0, widthLimit > 0);
     PangoRectangle logical;
     pango_layout_get_extents(h.layout, nullptr, &logical);
     return {float(logical.width) / PANGO_SCALE, float(logical.height) / PANGO_SCALE};
@@ -111,7 +117,7 @@ Vec2 TextLayout::measure(std::string_view text, const TextStyle& style, float wi
 
 int TextLayout::unknownGlyphs(std::string_view text, const TextStyle& style) {
     LayoutHandle h;
-    configure(h.layout, text, style, 1, 0, false);
+    configure(h.layout, text, style, 1, 0, 0, false);
     return pango_layout_get_unknown_glyphs_count(h.layout);
 }
 
@@ -119,7 +125,7 @@ TextMaskPlacement TextLayout::renderMask(std::string_view text, const TextStyle&
                                          float height, float scale, Texture& mask, Color colour) {
     LayoutHandle h;
     float w = width * scale, hgt = height * scale;
-    configure(h.layout, text, style, scale, w, style.wrap);
+    configure(h.layout, text, style, scale, w, hgt, style.wrap);
     PangoRectangle ink, logical;
     float ox, oy;
     origin(h.layout, style, w, hgt, ox, oy, ink, logical);
@@ -152,7 +158,7 @@ TextMaskPlacement TextLayout::renderMask(std::string_view text, const TextStyle&
 void TextLayout::caretStops(std::string_view text, const TextStyle& style, float width, float height,
                             std::vector<TextCaretStop>& stops) {
     LayoutHandle h;
-    configure(h.layout, text, style, 1, width, style.wrap);
+    configure(h.layout, text, style, 1, width, height, style.wrap);
     PangoRectangle ink, logical;
     float ox, oy;
     origin(h.layout, style, width, height, ox, oy, ink, logical);
