@@ -22,9 +22,13 @@ void SongNotice::onFrame() {
     // song is said on the same frame in every run.
     if (!clip || !clip->failed() || clip == said_.lock()) return;
     said_ = clip;
+    Say(*clip);
+}
+
+void SongNotice::Say(const AudioClip& clip) {
     const std::string name =
-        clip->path().empty() ? clip->name() : std::filesystem::path(clip->path()).filename().string();
-    message->text = "Can't play " + name + ": " + clip->error();
+        clip.path().empty() ? clip.name() : std::filesystem::path(clip.path()).filename().string();
+    message->text = "Can't play " + name + ": " + clip.error();
     box->setActive(true);
     cancelCalls("Hide");
     callLater("Hide", shownSeconds);

@@ -21,6 +21,8 @@ class SongNotice : public Component {
     float shownSeconds = 3;
 
     void onFrame() override;
+    // Puts up "Can't play <name>: <reason>" for a failed clip now, said before or not.
+    void Say(const AudioClip& clip);
     // Takes the notice down.
     void Hide();
 

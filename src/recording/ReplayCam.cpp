@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ads/AdManagerInt.h"
+#include "music/SongNotice.h"
 #include "platform/android/JavaBridge.h"
 #include "platform/android/JavaObject.h"
 #include "platform/android/Permissions.h"
@@ -38,6 +39,7 @@ QELT_COMPONENT(ReplayCam, t) {
     t.field("Loader", &ReplayCam::Loader);
     t.field("Campos", &ReplayCam::Campos);
     t.field("Cam", &ReplayCam::Cam);
+    t.field("songNotice", &ReplayCam::songNotice);
     t.field("videoWidth", &ReplayCam::videoWidth);
     t.field("videoHeight", &ReplayCam::videoHeight);
     t.field("recordMicrophone", &ReplayCam::recordMicrophone);
@@ -106,12 +108,17 @@ Routine ReplayCam::firstFrame() {
 }
 
 void ReplayCam::saveBtn() {
+    const auto& song = Uimanager::Instance->DownloadedClip;
+    // A song that cannot be read would record no video; the user is told why and stays in the editor.
+    if (song && song->failed()) {
+        if (SongNotice* notice = songNotice.get()) notice->Say(*song);
+        return;
+    }
     isrecordingStart = true;
     Sizepanal->setActive(true);
     // Setting a clip stops the player; after a first recording this source is the song's player, and
     // stopping the song the user is listening to would disarm the flow at the next frame. With no song
     // picked yet the editor's own song is the one to record, not silence.
-    const auto& song = Uimanager::Instance->DownloadedClip;
     if (song && microphoneSource->getClip() != song) microphoneSource->setClip(song);
 }
 

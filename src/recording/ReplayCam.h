@@ -19,6 +19,7 @@ class Camera;
 class CameraCapture;
 class Canvas;
 class RecordingClock;
+class SongNotice;
 
 class ReplayCam : public Component {
   public:
@@ -37,6 +38,7 @@ class ReplayCam : public Component {
     Ref<Node> Loader;
     Ref<Node> Campos;
     Ref<Camera> Cam;
+    Ref<SongNotice> songNotice;  // says why a song that cannot be read is not recorded
     int videoWidth = 720;
     int videoHeight = 1280;
     bool recordMicrophone = false;

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 #include "RecordingFixture.h"
+#include "music/SongNotice.h"
 #include "platform/engine/Time.h"
+#include "platform/ui/Text.h"
 #include "shell/ButtonController.h"
 
 namespace qelt::test {
@@ -153,6 +156,41 @@ TEST_P(RecordingSession, EveryVideoHasThePictureTheSongAndItsLength) {
     }
     SCOPED_TRACE("after the last take");
     EXPECT_GT(pickAndListen(kShort), resting + 20) << "the bars do not follow the song";
+}
+
+// A save with a song that cannot be read says why on screen and stays in the editor, said again on
+// every save; a song that plays then records as usual.
+TEST_F(RecordingSession, ASaveWithAnUnreadableSongSaysWhyAndTheNextSongRecords) {
+    startToHome();
+    const auto broken = storage / "Music" / "notes.mp3";
+    std::filesystem::create_directories(broken.parent_path());
+    std::ofstream(broken) << "these are notes, not a song";
+    ASSERT_TRUE(harness->press("PlayButton"));
+    harness->frames(1);
+    harness->call("ButtonController.MusicGet", broken.string());
+    auto* notice = Engine::instance().findObjectOfType<SongNotice>();
+    ASSERT_NE(notice, nullptr);
+    for (int save = 1; save <= 2; ++save) {
+        SCOPED_TRACE("save " + std::to_string(save));
+        harness->wait(notice->shownSeconds + 0.5);
+        ASSERT_FALSE(notice->box->activeInHierarchy());
+        EXPECT_TRUE(harness->press("SaveButton"));
+        harness->frames(1);
+        EXPECT_TRUE(notice->box->activeInHierarchy()) << "the reason is on screen";
+        EXPECT_EQ(notice->message->text, "Can't play notes.mp3: not an audio file");
+        EXPECT_FALSE(cam().Sizepanal->activeSelf()) << "no size panel for a song that cannot be recorded";
+        EXPECT_TRUE(shown("Editor"));
+    }
+    harness->call("ButtonController.MusicGet", song(kShort));
+    harness->frames(1);
+    ASSERT_TRUE(harness->press("SaveButton"));
+    harness->frames(1);
+    ASSERT_TRUE(harness->press("Size360Button"));
+    ASSERT_TRUE(recordUntilDone(kShort + 2));
+    const Mp4Recorder::Result result = cam().lastResult;
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_NEAR(std::stod(probe(result.path)["format"].value("duration", "0")), kShort, 0.15);
+    EXPECT_GT(soundRms(result.path), 0.03) << "silent";
 }
 
 INSTANTIATE_TEST_SUITE_P(
