@@ -229,5 +229,40 @@ TEST_F(SavedVideos, PlayerShowsTheVideoOnBlackWithItsControlsAndSound) {
     EXPECT_FALSE(FullScreenMovie::panel()->sound->isPlaying());
 }
 
+// A saved video that cannot be opened says so over the black player; the player closes as usual and
+// the next video plays without the message.
+TEST_F(SavedVideos, AVideoThatCannotBeOpenedSaysWhyAndTheNextOnePlays) {
+    startToHome();
+    fs::create_directories(appFolder());
+    std::ofstream(appFolder() / "broken.mp4") << "oops!";
+    openList();
+    ASSERT_TRUE(harness->press("VideoPlay"));
+    ASSERT_TRUE(FullScreenMovie::isShowing());
+    MoviePlayerPanel& player = *FullScreenMovie::panel();
+    harness->frames(1);
+    ASSERT_TRUE(player.message);
+    EXPECT_TRUE(player.message->node().activeInHierarchy());
+    EXPECT_TRUE(player.message->text.starts_with("Can't play this video: not a video file"))
+        << player.message->text;
+    const fs::path shot = storage / "broken.png";
+    ASSERT_TRUE(harness->screenshot(shot.string()));
+    auto frame = Texture::fromFile(shot.string());
+    ASSERT_TRUE(frame);
+    int lit = 0;
+    for (int y = 240; y < 400; ++y)
+        for (int x = 0; x < frame->width(); ++x) lit += frame->getPixel(x, y).r > 128;
+    EXPECT_GT(lit, 300) << "the message is drawn in the middle of the screen";
+    ASSERT_TRUE(harness->press("MovieClose"));
+    harness->frames(1);
+    EXPECT_FALSE(FullScreenMovie::isShowing());
+    EXPECT_TRUE(panel().node().activeInHierarchy()) << "back on the list";
+
+    EXPECT_TRUE(harness->call("Uimanager.PlayVideo", video("good.mp4").string()));
+    ASSERT_TRUE(FullScreenMovie::isShowing());
+    harness->wait(0.5);
+    EXPECT_TRUE(FullScreenMovie::panel()->isPlaying());
+    EXPECT_FALSE(FullScreenMovie::panel()->message->node().activeInHierarchy());
+}
+
 }  // namespace
 }  // namespace qelt::test

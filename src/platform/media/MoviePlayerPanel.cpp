@@ -23,6 +23,7 @@ QELT_COMPONENT(MoviePlayerPanel, t) {
     t.field("seekBar", &MoviePlayerPanel::seekBar);
     t.field("timeText", &MoviePlayerPanel::timeText);
     t.field("playLabel", &MoviePlayerPanel::playLabel);
+    t.field("message", &MoviePlayerPanel::message);
     t.op("PlayPause", &MoviePlayerPanel::PlayPause);
     t.op("Seek", &MoviePlayerPanel::Seek);
     t.op("Close", &MoviePlayerPanel::Close);
@@ -38,6 +39,10 @@ std::string movieClock(double seconds) {
 void MoviePlayerPanel::open(const std::string& path) {
     video->url = path;
     video->prepare();
+    if (Text* m = message.get()) {
+        m->text = video->isPrepared() ? "" : "Can't play this video: " + video->error();
+        m->node().setActive(!video->isPrepared());
+    }
     frame->texture = video->texture();
     video->play();
     if (video->isPlaying() && sound->getClip()) sound->play();

@@ -4,7 +4,8 @@
 // "elapsed / total" time, and close.
 //   { "type": "MoviePlayerPanel", "video": "#v:VideoPlayer", "frame": "#frame:RawImage",
 //     "sound": "#v:AudioSource", "seekBar": "#seek:Slider", "timeText": "#time:Text",
-//     "playLabel": "#playLabel:Text" }
+//     "playLabel": "#playLabel:Text", "message": "#message:Text" }
+// A video that cannot be opened says so in `message`, over the black, until the player is closed.
 #include <string>
 
 #include "platform/engine/Component.h"
@@ -26,6 +27,7 @@ class MoviePlayerPanel : public Component {
     Ref<Slider> seekBar;
     Ref<Text> timeText;
     Ref<Text> playLabel;
+    Ref<Text> message;  // hidden unless the video cannot be opened
 
     // Opens `path` and plays it from the start.
     void open(const std::string& path);

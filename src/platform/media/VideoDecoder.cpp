@@ -83,6 +83,7 @@ const int* coefficientsFor(AVColorSpace space, int height) {
 
 struct VideoDecoder::Impl {
     std::string path;
+    std::string error;
     bool failed = true;
     OpenedStream video;
     AVRational timeBase{1, 1};
@@ -171,6 +172,7 @@ VideoDecoder::VideoDecoder(const std::string& path) : impl_(std::make_unique<Imp
     std::string why = openStream(path, AVMEDIA_TYPE_VIDEO, m.video);
     if (!why.empty()) {
         Log::error("cannot open video: " + why + ": " + path);
+        m.error = why;
         return;
     }
     AVFormatContext* f = m.video.format.get();
@@ -190,7 +192,8 @@ VideoDecoder::VideoDecoder(const std::string& path) : impl_(std::make_unique<Imp
     m.current.reset(av_frame_alloc());
     m.ahead.reset(av_frame_alloc());
     if (!m.packet || !m.current || !m.ahead || m.width <= 0 || m.height <= 0) {
-        Log::error("cannot open video: no picture in the file: " + path);
+        m.error = "no picture in the file";
+        Log::error("cannot open video: " + m.error + ": " + path);
         return;
     }
     m.failed = false;
@@ -200,6 +203,10 @@ VideoDecoder::~VideoDecoder() = default;
 
 bool VideoDecoder::failed() const {
     return impl_->failed;
+}
+
+const std::string& VideoDecoder::error() const {
+    return impl_->error;
 }
 int VideoDecoder::width() const {
     return impl_->width;

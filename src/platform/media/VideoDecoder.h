@@ -20,6 +20,8 @@ class VideoDecoder {
     VideoDecoder& operator=(const VideoDecoder&) = delete;
 
     bool failed() const;
+    // Why it failed, as logged ("not a video file"); empty when open.
+    const std::string& error() const;
     int width() const;   // pixels
     int height() const;  // pixels
     double durationSeconds() const;

@@ -31,6 +31,7 @@ void VideoPlayer::prepare() {
     if (isPrepared()) return;
     const std::string path = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
     auto decoder = std::make_unique<VideoDecoder>(path);
+    error_ = decoder->error();
     if (decoder->failed()) return;
     if (!texture_) texture_ = Texture::create(1, 1);
     texture_->reinitialize(decoder->width(), decoder->height());

@@ -27,6 +27,8 @@ class VideoPlayer : public Component {
     // Opens the video; a file that cannot be read leaves it unprepared, with one log line.
     void prepare();
     bool isPrepared() const;
+    // Why the last prepare() failed ("not a video file"); empty once prepared.
+    const std::string& error() const { return error_; }
     // The current frame (the video's size once prepared; 1 x 1 before).
     const std::shared_ptr<Texture>& texture() const { return texture_; }
     // Starts from the current time (preparing first if needed).
@@ -50,6 +52,7 @@ class VideoPlayer : public Component {
     std::shared_ptr<Texture> texture_;
     bool playing_ = false;
     double time_ = 0;
+    std::string error_;
 };
 
 }  // namespace qelt
