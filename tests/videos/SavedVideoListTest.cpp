@@ -221,6 +221,16 @@ TEST_F(SavedVideos, PlayerShowsTheVideoOnBlackWithItsControlsAndSound) {
     EXPECT_FALSE(FullScreenMovie::isShowing());
     EXPECT_EQ(Engine::instance().find("MoviePlayer"), nullptr);
 
+    // The back key closes it as the close control does, and only it: the list stays.
+    ASSERT_TRUE(harness->press("VideoPlay"));
+    ASSERT_TRUE(FullScreenMovie::isShowing());
+    harness->wait(0.5);
+    harness->keyBack();
+    harness->frames(1);
+    EXPECT_FALSE(FullScreenMovie::isShowing());
+    EXPECT_EQ(Engine::instance().find("MoviePlayer"), nullptr);
+    EXPECT_TRUE(panel().node().activeInHierarchy()) << "back on the list";
+
     // Uimanager.PlayVideo opens the same player.
     EXPECT_TRUE(harness->call("Uimanager.PlayVideo", (appFolder() / "wide.mp4").string()));
     EXPECT_TRUE(FullScreenMovie::isShowing());

@@ -8,6 +8,7 @@
 #include "platform/audio/AudioVoice.h"
 #include "platform/engine/ClassRegistry.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/render/Texture.h"
 #include "platform/ui/RawImage.h"
@@ -90,6 +91,10 @@ void MoviePlayerPanel::Close() {
     sound->stop();
     node().setActive(false);
     Engine::instance().destroy(&node());
+}
+
+void MoviePlayerPanel::onFrame() {
+    if (Input::getKeyDown(Key::Back)) Close();
 }
 
 void MoviePlayerPanel::onLateFrame() {

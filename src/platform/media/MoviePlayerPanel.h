@@ -1,7 +1,7 @@
 #pragma once
 // The full-screen movie player's panel (see FullScreenMovie): the frame fitted into the screen with
 // its aspect kept, a play/pause control, a seek bar that follows the video and moves it when dragged,
-// "elapsed / total" time, and close.
+// "elapsed / total" time, and close (or the back key).
 //   { "type": "MoviePlayerPanel", "video": "#v:VideoPlayer", "frame": "#frame:RawImage",
 //     "sound": "#v:AudioSource", "seekBar": "#seek:Slider", "timeText": "#time:Text",
 //     "playLabel": "#playLabel:Text", "message": "#message:Text" }
@@ -40,6 +40,8 @@ class MoviePlayerPanel : public Component {
     // Seconds into the video.
     double time() const;
 
+    // The back key closes it too, as it does the phone's own player.
+    void onFrame() override;
     void onLateFrame() override;
 
   private:
