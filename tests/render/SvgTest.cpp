@@ -155,3 +155,25 @@ TEST(SvgBudget, ManySizesStayBounded) {
     EXPECT_LE(most, budget + (SvgCache::kInUseFrames + 1) * largest);
     EXPECT_EQ(cache.raster(path, 64, 64), screen);  // drawn every frame, never dropped
 }
+
+// Art swelling with the music asks for a new size every frame: it is rasterized a few times, each raster at
+// most 3% larger than asked and of the same shape, while art drawn at one size keeps its exact raster.
+TEST(SvgBudget, ArtDrawnAtEverNewSizesIsRasterizedAFewTimes) {
+    const std::string path = writeSvg("swelling.svg");
+    SvgCache cache;
+    auto steady = cache.raster(path, 64, 64);
+    for (int frame = 0; frame < 200; ++frame) {
+        const int w = 300 + frame, h = (300 + frame) * 2 / 3;
+        auto t = cache.raster(path, w, h);
+        ASSERT_TRUE(t);
+        EXPECT_GE(t->width(), w) << frame;
+        EXPECT_GE(t->height(), h) << frame;
+        EXPECT_LE(t->width(), w * 1.03 + 1) << frame;
+        EXPECT_NEAR(double(t->width()) / t->height(), double(w) / h, 0.01) << frame;
+        EXPECT_EQ(cache.raster(path, 64, 64), steady);
+        cache.endFrame();
+    }
+    // 300 to 500 pixels is 18 steps of the grid (the short side's rounding doubles a few), besides the first
+    // sizes rasterized exactly: a fifth of the 200 sizes asked.
+    EXPECT_LE(cache.rasterCount(), 40u);
+}

@@ -1,6 +1,7 @@
 #include "platform/render/SvgCache.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qelt {
 
@@ -19,23 +20,54 @@ std::shared_ptr<SvgImage> SvgCache::image(const std::string& path) {
     return img;
 }
 
+namespace {
+
+// Art drawn at many sizes (a glow swelling with the beat) snaps up to a grid of sizes 2^(1/24) apart, so
+// it is rasterized a few times an export instead of at every frame's size; drawn at most 3% smaller than
+// rastered, nobody can tell while it moves.
+constexpr int kSizesBeforeSnapping = 4;
+constexpr double kStepsPerOctave = 24;
+
+void snapUp(int& width, int& height) {
+    const int longest = std::max(width, height);
+    const double grid = std::ceil(std::exp2(std::ceil(std::log2(double(longest)) * kStepsPerOctave) / kStepsPerOctave));
+    const double scale = std::min(grid, 8192.0) / longest;
+    width = std::clamp(int(std::lround(width * scale)), width, 8192);
+    height = std::clamp(int(std::lround(height * scale)), height, 8192);
+}
+
+}  // namespace
+
+void SvgCache::setKey(const std::string& path, int width, int height) {
+    key_.assign(path);
+    key_ += '@';
+    key_ += std::to_string(width);
+    key_ += 'x';
+    key_ += std::to_string(height);
+}
+
 std::shared_ptr<Texture> SvgCache::raster(const std::string& path, int width, int height) {
     width = std::clamp(width, 1, 8192);
     height = std::clamp(height, 1, 8192);
     auto img = image(path);
     if (!img) return nullptr;
     std::lock_guard lock(mutex_);
-    key_.assign(path);
-    key_ += '@';
-    key_ += std::to_string(width);
-    key_ += 'x';
-    key_ += std::to_string(height);
+    setKey(path, width, height);
     auto it = rasters_.find(key_);
     if (it == rasters_.end()) {
-        auto texture = img->render(width, height);
-        const size_t bytes = size_t(texture->stride()) * size_t(texture->height());
-        it = rasters_.emplace(key_, Raster{std::move(texture), bytes, 0}).first;
-        bytes_ += bytes;
+        int& sizes = sizesRendered_[path];
+        if (sizes >= kSizesBeforeSnapping) {
+            snapUp(width, height);
+            setKey(path, width, height);
+            it = rasters_.find(key_);
+        }
+        if (it == rasters_.end()) {
+            auto texture = img->render(width, height);
+            const size_t bytes = size_t(texture->stride()) * size_t(texture->height());
+            it = rasters_.emplace(key_, Raster{std::move(texture), bytes, 0}).first;
+            bytes_ += bytes;
+            ++sizes;
+        }
     }
     it->second.lastUsed = frame_;
     return it->second.texture;
@@ -76,6 +108,7 @@ void SvgCache::clear() {
     std::lock_guard lock(mutex_);
     images_.clear();
     rasters_.clear();
+    sizesRendered_.clear();
     bytes_ = 0;
 }
 

@@ -29,7 +29,8 @@ class SvgCache {
 
     // The parsed file (loaded on first use); nullptr when it cannot be read.
     std::shared_ptr<SvgImage> image(const std::string& path);
-    // The file rasterized at width x height pixels (each at least 1, at most 8192).
+    // The file rasterized at width x height pixels (each at least 1, at most 8192). Art already rasterized
+    // at several sizes gets a raster of a grid size at most 3% larger, same aspect: draw it scaled.
     std::shared_ptr<Texture> raster(const std::string& path, int width, int height);
     // After each render: while the rasters take more than the budget, the least recently drawn that are
     // not in use are dropped.
@@ -41,6 +42,7 @@ class SvgCache {
     void clear();
 
   private:
+    void setKey(const std::string& path, int width, int height);
     struct Raster {
         std::shared_ptr<Texture> texture;
         size_t bytes = 0;
@@ -49,6 +51,7 @@ class SvgCache {
     mutable std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<SvgImage>> images_;
     std::unordered_map<std::string, Raster> rasters_;
+    std::unordered_map<std::string, int> sizesRendered_;  // per file
     std::string key_;
     uint64_t frame_ = 0;
     size_t bytes_ = 0;
