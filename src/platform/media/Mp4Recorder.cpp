@@ -22,6 +22,7 @@
 #include "platform/audio/FfmpegLog.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/MainThread.h"
+#include "platform/engine/RoundClaims.h"
 #include "platform/media/detail/FfmpegHandles.h"
 
 extern "C" {
@@ -227,9 +228,9 @@ struct Mp4Recorder::Impl {
     };
     Pending pending;
     bool converting = false;
-    // The pending frame's generation in the high half, its next unclaimed stripe in the low half, so
-    // a thread still holding an older frame's numbers never claims a stripe of the next one.
-    std::atomic<uint64_t> stripeClaims{0};
+    // The pending frame's stripes are claimed in a round numbered by its generation, so a thread
+    // still holding an older frame's numbers never claims a stripe of the next one.
+    RoundClaims stripeClaims;
     std::atomic<int> stripesLeft{0};
     static constexpr int kStripes = 8;
     std::condition_variable convertWork;  // converter: a frame, finish or failure
@@ -453,20 +454,17 @@ struct Mp4Recorder::Impl {
         const auto* src = reinterpret_cast<const uint8_t*>(p.pixels) + size_t(y0) * p.stride;
         const int* ls = p.picture->linesize;
         uint8_t* const* d = p.picture->data;
-        return libyuv::ARGBToI420(src, p.stride, d[0] + size_t(y0) * ls[0], ls[0], d[1] + size_t(y0 / 2) * ls[1],
-                                  ls[1], d[2] + size_t(y0 / 2) * ls[2], ls[2], settings.width, y1 - y0) == 0;
+        return libyuv::ARGBToI420(src, p.stride, d[0] + size_t(y0) * ls[0], ls[0],
+                                  d[1] + size_t(y0 / 2) * ls[1], ls[1], d[2] + size_t(y0 / 2) * ls[2], ls[2],
+                                  settings.width, y1 - y0) == 0;
     }
 
     // Converts stripes of frame `p` until none is left unclaimed. The thread that converts the last
     // one queues the frame for the encoder and lets the caller's pixels go.
     void convertStripes(const Pending& p) {
-        const uint64_t frame = uint64_t(p.generation) << 32;
         const int rows = ((settings.height + kStripes - 1) / kStripes + 1) & ~1;
-        uint64_t claim = stripeClaims.load(std::memory_order_acquire);
-        for (;;) {
-            if ((claim & ~uint64_t(0xffffffff)) != frame || (claim & 0xffffffff) >= uint64_t(kStripes)) return;
-            if (!stripeClaims.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel)) continue;
-            const int y0 = int(claim & 0xffffffff) * rows;
+        for (int stripe; (stripe = stripeClaims.claim(p.generation, kStripes)) >= 0;) {
+            const int y0 = stripe * rows;
             const int y1 = std::min(settings.height, y0 + rows);
             // After a failure the stripes are only counted off, so that the pixels are let go.
             if (y0 < y1 && !failed && !convertRows(p, y0, y1)) fail("cannot convert the picture");
@@ -480,7 +478,6 @@ struct Mp4Recorder::Impl {
                 converted.notify_all();
                 return;
             }
-            claim = stripeClaims.load(std::memory_order_acquire);
         }
     }
 
@@ -782,9 +779,8 @@ struct Mp4Recorder::Impl {
             Pending p;
             {
                 std::unique_lock lock(mutex);
-                convertWork.wait(lock, [&] {
-                    return (converting && pending.generation != seen) || finishing || failed;
-                });
+                convertWork.wait(
+                    lock, [&] { return (converting && pending.generation != seen) || finishing || failed; });
                 // A frame pending at a failure is counted off by whoever waits for its pixels.
                 if (failed || !converting || pending.generation == seen) return;
                 p = pending;
@@ -948,7 +944,7 @@ bool Mp4Recorder::commitFrameInBackground(const uint32_t* pixels, int strideByte
     s.slot = slot;
     m.pending = {pixels, strideBytes, s.picture.get(), m.pending.generation + 1};
     m.stripesLeft.store(Impl::kStripes, std::memory_order_relaxed);
-    m.stripeClaims.store(uint64_t(m.pending.generation) << 32, std::memory_order_release);
+    m.stripeClaims.open(m.pending.generation);
     m.converting = true;
     m.lastCommittedSlot = slot;
     m.convertWork.notify_one();

@@ -36,13 +36,7 @@ void BandPool::stop() {
 }
 
 void BandPool::drain(uint32_t round, int count, void (*job)(void*, int), void* context) {
-    for (;;) {
-        uint64_t taken = next_.load(std::memory_order_relaxed);
-        do {
-            if (uint32_t(taken >> 32) != round || uint32_t(taken) >= uint32_t(count)) return;
-        } while (!next_.compare_exchange_weak(taken, taken + 1, std::memory_order_acq_rel));
-        job(context, int(uint32_t(taken)));
-    }
+    for (int i; (i = claims_.claim(round, count)) >= 0;) job(context, i);
 }
 
 void BandPool::work() {
@@ -83,12 +77,12 @@ void BandPool::run(int count, void (*job)(void*, int), void* context) {
         context_ = context;
         count_ = count;
         round = ++generation_;
-        next_ = uint64_t(round) << 32;
+        claims_.open(round);
     }
     wake_.notify_all();
     drain(round, count, job, context);
     std::unique_lock lock(mutex_);
-    // Every job is taken once next_ passes count_; wait for the workers still finishing theirs.
+    // Every job is taken once drain returns; wait for the workers still finishing theirs.
     done_.wait(lock, [&] { return busy_ == 0; });
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // A small persistent pool that runs the bands of a frame: the calling thread works too, so a pool of
 // n threads starts n - 1 workers.
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/engine/RoundClaims.h"
 
 namespace qelt {
 
@@ -43,9 +44,9 @@ class BandPool {
     void (*job_)(void*, int) = nullptr;
     void* context_ = nullptr;
     int count_ = 0;
-    // The round in the high half, the next job of it in the low half: a worker that wakes after its
-    // round ended cannot take a job of the next one (it would run twice, two threads on one band).
-    std::atomic<uint64_t> next_{0};
+    // A worker that wakes after its round ended must not take a job of the next one (it would run
+    // twice, two threads on one band).
+    RoundClaims claims_;
     int busy_ = 0;
 };
 
