@@ -10,11 +10,7 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-}
+#include "platform/audio/detail/FfmpegHandles.h"
 
 namespace qelt {
 namespace {
@@ -167,20 +163,12 @@ class Song {
     std::uniform_real_distribution<float> noise_{-1.0f, 1.0f};
 };
 
+// This output context opened its own file (avio_open), so closing it closes the file too.
 struct OutputCloser {
     void operator()(AVFormatContext* f) const {
         if (f->pb) avio_closep(&f->pb);
         avformat_free_context(f);
     }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
 
 bool fail(const std::string& what) {
@@ -204,7 +192,7 @@ bool writeWav(const std::string& path, const std::vector<int16_t>& samples) {
     std::unique_ptr<AVFormatContext, OutputCloser> format(raw);
     const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
     if (!encoder) return fail("no pcm_s16le encoder");
-    std::unique_ptr<AVCodecContext, CodecFreer> codec(avcodec_alloc_context3(encoder));
+    ffmpeg::CodecContextPtr codec(avcodec_alloc_context3(encoder));
     codec->sample_fmt = AV_SAMPLE_FMT_S16;
     codec->sample_rate = kRate;
     codec->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
@@ -217,8 +205,8 @@ bool writeWav(const std::string& path, const std::vector<int16_t>& samples) {
     if (avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return fail("cannot write " + path);
     if (avformat_write_header(format.get(), nullptr) < 0) return fail("cannot write the header of " + path);
 
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    ffmpeg::FramePtr frame(av_frame_alloc());
+    ffmpeg::PacketPtr packet(av_packet_alloc());
     const int block = 4096;
     const int frames = int(samples.size() / 2);
     for (int at = 0; at < frames; at += block) {

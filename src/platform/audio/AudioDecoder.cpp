@@ -1,17 +1,14 @@
 #include "platform/audio/AudioDecoder.h"
 
 #include "platform/audio/FfmpegLog.h"
+#include "platform/audio/detail/FfmpegHandles.h"
 
 #include <cerrno>
 #include <mutex>
 #include <vector>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 }
 
 #include "platform/engine/FileKind.h"
@@ -21,41 +18,19 @@ namespace {
 
 constexpr int kOutRate = 48000;
 
-struct FormatCloser {
-    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct SwrFreer {
-    void operator()(SwrContext* s) const { swr_free(&s); }
-};
-
-std::string avError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 }  // namespace
 
 struct AudioDecoder::Impl {
-    std::unique_ptr<AVFormatContext, FormatCloser> format;
-    std::unique_ptr<AVCodecContext, CodecFreer> codec;
-    std::unique_ptr<AVPacket, PacketFreer> packet{av_packet_alloc()};
-    std::unique_ptr<AVFrame, FrameFreer> frame{av_frame_alloc()};
-    std::unique_ptr<SwrContext, SwrFreer> swr;
+    ffmpeg::InputFormatPtr format;
+    ffmpeg::CodecContextPtr codec;
+    ffmpeg::PacketPtr packet{av_packet_alloc()};
+    ffmpeg::FramePtr frame{av_frame_alloc()};
+    ffmpeg::SwrPtr swr;
     int stream = -1;
     int inChannels = 0;
     int swrRate = 0;
     int swrFormat = -1;
-    AVChannelLayout swrLayout{};
+    ffmpeg::ChannelLayout swrLayout;
     bool mono = false;
     bool flushed = false;
     bool drained = false;
@@ -64,13 +39,11 @@ struct AudioDecoder::Impl {
 
     std::stop_token stop;
 
-    ~Impl() { av_channel_layout_uninit(&swrLayout); }
-
     static int interrupted(void* self) { return static_cast<Impl*>(self)->stop.stop_requested() ? 1 : 0; }
 
     bool setupResampler(const AVFrame* f, std::string& error) {
         if (swr && f->sample_rate == swrRate && f->format == swrFormat &&
-            av_channel_layout_compare(&f->ch_layout, &swrLayout) == 0)
+            av_channel_layout_compare(&f->ch_layout, &swrLayout.layout) == 0)
             return true;
         // Mono sources are converted as mono and doubled, so both speakers get the full level
         // rather than the -3 dB a rematrix would give.
@@ -88,14 +61,14 @@ struct AudioDecoder::Impl {
         swr.reset(raw);
         if (err >= 0) err = swr_init(swr.get());
         if (err < 0) {
-            error = "cannot convert its audio (" + avError(err) + ")";
+            error = "cannot convert its audio (" + ffmpeg::avErrorText(err) + ")";
             swr.reset();
             return false;
         }
         swrRate = f->sample_rate;
         swrFormat = f->format;
-        av_channel_layout_uninit(&swrLayout);
-        av_channel_layout_copy(&swrLayout, &f->ch_layout);
+        av_channel_layout_uninit(&swrLayout.layout);
+        av_channel_layout_copy(&swrLayout.layout, &f->ch_layout);
         return true;
     }
 

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "platform/audio/FfmpegLog.h"
+#include "platform/audio/detail/FfmpegHandles.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/MainThread.h"
 #include "platform/engine/RoundClaims.h"
-#include "platform/media/detail/FfmpegHandles.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -33,7 +33,7 @@ extern "C" {
 
 namespace qelt {
 
-using namespace media;
+using namespace ffmpeg;
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "platform/audio/FfmpegLog.h"
+#include "platform/audio/detail/FfmpegHandles.h"
 #include "platform/engine/Log.h"
-#include "platform/media/detail/FfmpegHandles.h"
 
 namespace qelt {
 
-using namespace media;
+using namespace ffmpeg;
 
 namespace {
 
@@ -254,9 +254,9 @@ std::vector<float> VideoDecoder::decodeAudio() {
         Log::error("cannot read the sound of a video: " + why + ": " + m.path);
         return out;
     }
-    media::ChannelLayout stereo;
+    ffmpeg::ChannelLayout stereo;
     av_channel_layout_default(&stereo.layout, kAudioChannels);
-    media::ChannelLayout in;
+    ffmpeg::ChannelLayout in;
     // A file that only gives a channel count gets the usual layout for that count.
     if (s.codec->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
         av_channel_layout_copy(&in.layout, &s.codec->ch_layout);

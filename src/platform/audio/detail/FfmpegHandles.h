@@ -1,6 +1,6 @@
 #pragma once
-// Owners for FFmpeg handles, shared by the media layer's own .cpp files only: no header of the
-// media layer's interface includes this, so no FFmpeg type leaks to callers.
+// Owners for FFmpeg handles, for the .cpp files of the layers built on FFmpeg (audio, media) and the
+// build's tools only: no interface header includes this, so no FFmpeg type leaks to callers.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -14,7 +14,7 @@ extern "C" {
 #include <memory>
 #include <string>
 
-namespace qelt::media {
+namespace qelt::ffmpeg {
 
 struct CodecContextFree {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
@@ -75,4 +75,4 @@ inline std::string avErrorText(int err) {
     return buf;
 }
 
-}  // namespace qelt::media
+}  // namespace qelt::ffmpeg
