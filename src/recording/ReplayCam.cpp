@@ -12,6 +12,7 @@
 #include "platform/audio/Microphone.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/ClassRegistry.h"
+#include "platform/engine/FileAddress.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Screen.h"
 #include "platform/media/AudioCapture.h"
@@ -278,7 +279,7 @@ Routine ReplayCam::playbackVideo(std::string path) {
         JavaObject activity(JavaObject::getStatic(JavaBridge::kPlayerClass, "currentActivity"));
         JavaValue context = activity.call("getApplicationContext");
         // The scanner indexes a plain path; a "file://" address would index nothing.
-        const std::string plain = path.rfind("file://", 0) == 0 ? path.substr(7) : path;
+        const std::string plain = pathInFileAddress(path).value_or(path);
         JavaObject::callStatic(
             JavaBridge::kScannerClass, "scanFile",
             {context, JavaValue::of(std::vector<std::string>{plain}), JavaValue::null(), JavaValue::null()});

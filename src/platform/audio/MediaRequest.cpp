@@ -5,12 +5,12 @@
 #include <mutex>
 
 #include "platform/audio/AudioEngine.h"
+#include "platform/engine/FileAddress.h"
 #include "platform/engine/Log.h"
 
 namespace qelt {
 namespace {
 
-constexpr std::string_view kFileScheme = "file://";
 using Clock = std::chrono::steady_clock;
 
 }  // namespace
@@ -40,7 +40,7 @@ std::shared_ptr<MediaRequest> MediaRequest::audioClip(std::string url, AudioType
 
 MediaRequest::MediaRequest(Token, std::string url, AudioType type, bool streamed)
     : url_(std::move(url)), type_(type), streamed_(streamed), impl_(std::make_unique<Impl>()) {
-    if (url_.starts_with(kFileScheme)) path_ = url_.substr(kFileScheme.size());
+    path_ = pathInFileAddress(url_).value_or("");
 }
 
 MediaRequest::~MediaRequest() = default;

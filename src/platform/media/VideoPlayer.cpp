@@ -5,6 +5,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/ClassRegistry.h"
+#include "platform/engine/FileAddress.h"
 #include "platform/engine/Time.h"
 #include "platform/media/VideoDecoder.h"
 #include "platform/render/Texture.h"
@@ -29,7 +30,7 @@ void VideoPlayer::onCreate() {
 
 void VideoPlayer::prepare() {
     if (isPrepared()) return;
-    const std::string path = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
+    const std::string path = pathInFileAddress(url).value_or(url);
     auto decoder = std::make_unique<VideoDecoder>(path);
     error_ = decoder->error();
     if (decoder->failed()) return;
