@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/render/TextureNative.h"
+#include "platform/render/raster/TintedStamp.h"
 
 namespace qelt {
 
@@ -74,8 +75,6 @@ void sourceRect(int width, int height, Rect uv, float& sx, float& sy, float& sw,
 
 ParticleDrawer::ParticleDrawer(BandPool& pool) : pool_(pool), softSpot_(makeSoftSpot()) {
     validator_.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, &validatorPixel_, 4));
-    validatorSolid_.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, &validatorSolidPixel_, 4));
-    pixman_image_set_repeat(validatorSolid_.get(), PIXMAN_REPEAT_NORMAL);
 }
 
 void ParticleDrawer::beginFrame() {
@@ -167,30 +166,13 @@ int32_t ParticleDrawer::stampFor(const std::shared_ptr<Texture>& tex, int32_t se
         cairo_fill(cr.get());
     }
     cairo_surface_flush(surface.get());
-    st.image.reset(pixman_image_create_bits(white ? PIXMAN_a8 : PIXMAN_a8r8g8b8, st.width, st.height,
-                                            st.pixels.data(), stride));
-    // pixman works out an image's properties on its first use and writes them into it; do that here, so
-    // the bands that share the stamp only read it.
-    pixman_image_composite32(PIXMAN_OP_OVER, st.image.get(), nullptr, validator_.get(), 0, 0, 0, 0, 0, 0, 1,
-                             1);
-    st.mask.reset();
-    st.alpha.reset();
-    if (!white) {
-        st.mask.reset(
-            pixman_image_create_bits(PIXMAN_a8r8g8b8, st.width, st.height, st.pixels.data(), stride));
-        pixman_image_set_component_alpha(st.mask.get(), 1);
-        int alphaStride = (st.width + 3) / 4 * 4;
-        st.alphaPixels.assign(size_t(alphaStride / 4) * st.height, 0);
-        auto* alpha = reinterpret_cast<uint8_t*>(st.alphaPixels.data());
-        for (int y = 0; y < st.height; ++y)
-            for (int x = 0; x < st.width; ++x)
-                alpha[size_t(y) * alphaStride + x] = uint8_t(st.pixels[size_t(y) * (stride / 4) + x] >> 24);
-        st.alpha.reset(
-            pixman_image_create_bits(PIXMAN_a8, st.width, st.height, st.alphaPixels.data(), alphaStride));
-        pixman_image_composite32(PIXMAN_OP_ADD, validatorSolid_.get(), st.mask.get(), validator_.get(), 0, 0,
-                                 0, 0, 0, 0, 1, 1);
-        pixman_image_composite32(PIXMAN_OP_OVER, validatorSolid_.get(), st.alpha.get(), validator_.get(), 0,
-                                 0, 0, 0, 0, 0, 1, 1);
+    st.image.reset();
+    if (white) {
+        st.image.reset(pixman_image_create_bits(PIXMAN_a8, st.width, st.height, st.pixels.data(), stride));
+        // pixman works out an image's properties on its first use and writes them into it; do that here, so
+        // the bands that share the stamp only read it.
+        pixman_image_composite32(PIXMAN_OP_OVER, st.image.get(), nullptr, validator_.get(), 0, 0, 0, 0, 0, 0,
+                                 1, 1);
     }
     return index;
 }
@@ -330,27 +312,11 @@ void ParticleDrawer::composite(Band& band, const Stamp& st, const Blit& b, Blend
                                  st.height);
         return;
     }
-    uint32_t a = b.color >> 24;
-    if ((b.color & 0xffffff) == (a << 16 | a << 8 | a)) {
-        // A white colour: the picture at the colour's alpha.
-        band.solidPixels[1] = a;
-        pixman_image_composite32(op, st.image.get(), a == 255 ? nullptr : band.solidA8.get(), dest, 0, 0, 0,
-                                 0, dx, dy, st.width, st.height);
-        return;
-    }
-    // A coloured picture times a colour, channel by channel: the colour added through the picture's channels
-    // as separate masks. Over: first black at the colour's alpha through the picture's alpha makes room
-    // and sets the alpha, then only the colour's channels are added.
-    uint32_t added = b.color;
-    if (op == PIXMAN_OP_OVER) {
-        band.solidPixels[0] = b.color & 0xff000000u;
-        pixman_image_composite32(PIXMAN_OP_OVER, band.solid.get(), st.alpha.get(), dest, 0, 0, 0, 0, dx, dy,
-                                 st.width, st.height);
-        added = b.color & 0xffffffu;
-    }
-    band.solidPixels[0] = added;
-    pixman_image_composite32(PIXMAN_OP_ADD, band.solid.get(), st.mask.get(), dest, 0, 0, 0, 0, dx, dy,
-                             st.width, st.height);
+    // A coloured picture times a colour, channel by channel, in one pass of our own (also in white: pixman's
+    // own pass costs more in setting up than these few pixels do).
+    stampTinted({pixman_image_get_data(dest), pixman_image_get_width(dest), pixman_image_get_height(dest),
+                 pixman_image_get_stride(dest) / 4},
+                st.pixels.data(), st.width, st.height, st.width, dx, dy, b.color, op == PIXMAN_OP_ADD);
 }
 
 void ParticleDrawer::drawWithCairo(cairo_t* cr, const cairo_matrix_t& toTarget, Band& band, const Prepared& p,

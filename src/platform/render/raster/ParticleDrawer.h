@@ -5,7 +5,8 @@
 // whole pixels with the particle's colour; large or clipped particles are drawn by Cairo at their exact
 // place, size and turn. Large particles of a soft or magnified picture are drawn so into a copy of the
 // band at a half or a quarter of its resolution, then scaled up onto it: their cost is in pixels drawn. A
-// plain white picture is tinted through its alpha; a coloured one channel by channel.
+// plain white picture is tinted through its alpha; a coloured one channel by channel (a stamp in one pass of
+// our own).
 #include <vector>
 
 #include "platform/render/BandPool.h"
@@ -39,11 +40,8 @@ class ParticleDrawer : public ItemDrawer {
         uint32_t argb;         // the colour, premultiplied
     };
     struct Stamp {
-        PixmanPtr image;
-        // A coloured stamp tinted: `mask` is `image` with its channels as separate masks, `alpha` its alpha
-        // alone (what pixman's fast paths take).
-        PixmanPtr mask, alpha;
-        std::vector<uint32_t> pixels, alphaPixels;
+        std::vector<uint32_t> pixels;  // a8 (white pictures) or premultiplied ARGB, rows packed
+        PixmanPtr image;               // a white picture's pixels as pixman's mask
         int width = 0, height = 0;
         bool alphaOnly = false;  // an a8 mask of a white picture
         uint64_t lastUsed = 0;
@@ -97,8 +95,6 @@ class ParticleDrawer : public ItemDrawer {
     std::vector<StampSet> sets_;
     PixmanPtr validator_;  // a 1x1 target: stamps are validated on the main thread before bands share them
     uint32_t validatorPixel_ = 0;
-    PixmanPtr validatorSolid_;  // a colour source for validating stamps as masks
-    uint32_t validatorSolidPixel_ = 0xffffffffu;
 };
 
 }  // namespace qelt
