@@ -252,9 +252,19 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
     Rect setUv{-1, -1, -1, -1};
     Splat* ss = splats_.data() + p.first;
     float least = 0;  // device pixels per picture pixel that a layer must keep
+    // Light added is the same in any order, and so are pictures of one colour over each other (a over b
+    // and b over a are both a + b - ab of that colour): then each layer is scaled up once per band, not
+    // once for every run of its particles.
+    p.anyOrder = p.item->blend == BlendMode::Additive || white;
+    uint32_t rgb = UINT32_MAX;
     for (uint32_t i = 0; i < p.count; ++i) {
         Splat& s = ss[i];
         if (s.band0 > s.band1) continue;
+        if (p.anyOrder && p.item->blend != BlendMode::Additive) {
+            uint32_t own = uint32_t(to8(s.color.r)) << 16 | uint32_t(to8(s.color.g)) << 8 | to8(s.color.b);
+            if (rgb == UINT32_MAX) rgb = own;
+            p.anyOrder = own == rgb;
+        }
         if (s.stamp >= 0) {
             if (set < 0 || !(s.uv == setUv)) {
                 set = setFor(tex, s.uv, f.frame);
@@ -441,14 +451,18 @@ void ParticleDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const Rast
     cairo_surface_flush(band.surface.get());
     cairo_matrix_t toBand;
     cairo_matrix_init_translate(&toBand, 0, -band.y0);
-    // Large particles in a row at one scale go into that layer, which is scaled up onto the band before
-    // anything else is drawn and at the end: the same order of drawing, so the same blend.
-    Band::Layer* layer = nullptr;
-    cairo_matrix_t toLayer;
-    int lx0 = INT_MAX, ly0 = INT_MAX, lx1 = INT_MIN, ly1 = INT_MIN;  // what the layer holds
-    auto flush = [&] {
-        int held[4] = {lx0, ly0, lx1, ly1};
-        lx0 = ly0 = INT_MAX, lx1 = ly1 = INT_MIN;
+    // Large particles go into the layer of their scale, which is scaled up onto the band at the end. Where
+    // the order of drawing matters, a layer is also scaled up before anything else is drawn (a particle of
+    // the other scale, a stamp), so the blend is the same as drawing them one by one.
+    struct Open {
+        Band::Layer* layer = nullptr;
+        cairo_matrix_t toLayer;
+        int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;  // what the layer holds
+    } open[2];
+    auto flush = [&](Open& o) {
+        Band::Layer* layer = o.layer;
+        int held[4] = {o.x0, o.y0, o.x1, o.y1};
+        o.x0 = o.y0 = INT_MAX, o.x1 = o.y1 = INT_MIN;
         if (!layer || held[0] >= held[2] || held[1] >= held[3]) return;
         cairo_surface_flush(layer->surface.get());
         int scale = layer->scale, rows = band.y1 - band.y0;
@@ -470,10 +484,9 @@ void ParticleDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const Rast
     for (uint32_t k = starts[b]; k < starts[b + 1]; ++k) {
         const Blit& blit = binned_[k];
         int scale = blit.stamp >= 0 ? 0 : blit.x0;
-        if (layer && layer->scale != scale) {
-            flush();
-            layer = nullptr;
-        }
+        if (!p.anyOrder)
+            for (Open& o : open)
+                if (o.layer && o.layer->scale != scale) flush(o);
         if (blit.stamp >= 0) {
             composite(band, stamps_[size_t(blit.stamp)], blit, p.item->blend);
             continue;
@@ -483,27 +496,29 @@ void ParticleDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const Rast
             drawWithCairo(cr, toBand, band, p, s, f);
             continue;
         }
-        if (!layer) {
-            layer = &layerOf(band, scale);
+        Open& o = open[scale == kLayerMaxScale ? 1 : 0];
+        if (!o.layer) {
+            o.layer = &layerOf(band, scale);
             double inv = 1.0 / scale;
-            cairo_matrix_init(&toLayer, inv, 0, 0, inv, kLayerMargin, kLayerMargin - band.y0 * inv);
-            cairo_set_operator(layer->cr.get(), cairo_get_operator(cr));
+            cairo_matrix_init(&o.toLayer, inv, 0, 0, inv, kLayerMargin, kLayerMargin - band.y0 * inv);
+            cairo_set_operator(o.layer->cr.get(), cairo_get_operator(cr));
         }
+        Band::Layer& layer = *o.layer;
         if (blit.y0)
-            drawWithPixman(*layer, toLayer, band, p, s, f);
+            drawWithPixman(layer, o.toLayer, band, p, s, f);
         else
-            drawWithCairo(layer->cr.get(), toLayer, band, p, s, f);
+            drawWithCairo(layer.cr.get(), o.toLayer, band, p, s, f);
         float reach = reachOf(s.width, s.height, true) / float(scale);
-        int w = cairo_image_surface_get_width(layer->surface.get());
-        int h = cairo_image_surface_get_height(layer->surface.get());
+        int w = cairo_image_surface_get_width(layer.surface.get());
+        int h = cairo_image_surface_get_height(layer.surface.get());
         double lx = s.x, ly = s.y;
-        cairo_matrix_transform_point(&toLayer, &lx, &ly);
-        lx0 = std::min(lx0, std::max(0, int(std::floor(lx - reach))));
-        ly0 = std::min(ly0, std::max(0, int(std::floor(ly - reach))));
-        lx1 = std::max(lx1, std::min(w, int(std::ceil(lx + reach))));
-        ly1 = std::max(ly1, std::min(h, int(std::ceil(ly + reach))));
+        cairo_matrix_transform_point(&o.toLayer, &lx, &ly);
+        o.x0 = std::min(o.x0, std::max(0, int(std::floor(lx - reach))));
+        o.y0 = std::min(o.y0, std::max(0, int(std::floor(ly - reach))));
+        o.x1 = std::max(o.x1, std::min(w, int(std::ceil(lx + reach))));
+        o.y1 = std::max(o.y1, std::min(h, int(std::ceil(ly + reach))));
     }
-    flush();
+    for (Open& o : open) flush(o);
     cairo_surface_mark_dirty(band.surface.get());
 }
 

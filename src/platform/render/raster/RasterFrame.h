@@ -68,6 +68,7 @@ struct Prepared {
     // white picture is tinted exactly by using it as a mask).
     bool tintAfter = false;
     bool maskTint = false;  // draw the colour through the picture's alpha
+    bool anyOrder = false;  // what the item draws looks the same drawn in any order (particles)
     bool fill = false;
     bool colourText = false;  // the source is coloured glyphs (emoji), painted rather than used as a mask
     float textScale = 1, textX = 0, textY = 0;  // where the text mask sits (mask pixels per layout unit)
