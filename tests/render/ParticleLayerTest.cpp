@@ -1,7 +1,8 @@
 // Large particles of a soft or magnified picture are drawn at a lower resolution and scaled up. Drawn
 // with a clip over the whole screen, the same particles go the full-resolution way: the two must look
-// the same (small differences only, no seams at the bands' edges), in both blends, and a sharp
-// picture shown at its own size must not be blurred at all.
+// the same (small differences only, no seams at the bands' edges), in both blends, in many hues or in
+// one (then drawn in any order) among small stamped ones, and a sharp picture shown at its own size must
+// not be blurred at all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,13 +43,14 @@ std::shared_ptr<Texture> checker() {
     return t;
 }
 
-std::vector<Particle> field(float smallest, float largest, int count) {
+// Particles of every hue, or of one (smoke of one colour, fading in and out).
+std::vector<Particle> field(float smallest, float largest, int count, bool oneHue = false) {
     std::vector<Particle> parts;
     for (int i = 0; i < count; ++i) {
         float u = float(i) / float(count);
         parts.push_back({{std::fmod(i * 73.0f, float(kWidth)), std::fmod(i * 151.0f + 40, float(kHeight)), 0},
                          smallest + (largest - smallest) * std::fmod(u * 7.3f, 1.0f),
-                         Color::fromHsv(u, 0.6f, 1, 0.35f + 0.4f * u),
+                         Color::fromHsv(oneHue ? 0.08f : u, 0.6f, 1, 0.35f + 0.4f * u),
                          float(i * 37)});
     }
     return parts;
@@ -98,15 +100,17 @@ TEST(ParticleLayer, LargeSoftOrMagnifiedParticlesLookAsAtFullResolution) {
         std::shared_ptr<Texture> texture;
         float smallest, largest;
         BlendMode blend;
+        bool oneHue = false;
     };
     const Case cases[] = {
         {"soft puffs", puff(), 70, 300, BlendMode::Alpha},
-        {"soft puffs added", puff(), 70, 300, BlendMode::Additive},
+        {"soft puffs of one colour", puff(), 30, 300, BlendMode::Alpha, true},
+        {"soft puffs added", puff(), 30, 300, BlendMode::Additive},
         {"sharp squares magnified", checker(), 130, 260, BlendMode::Alpha},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto parts = field(c.smallest, c.largest, 120);
+        auto parts = field(c.smallest, c.largest, 120, c.oneHue);
         RenderTarget layered = draw(parts, c.texture, c.blend, false);
         Difference d = compare(layered, draw(parts, c.texture, c.blend, true));
         // Rounding in 8 bits over many overlapping see-through particles; a seam would at least double it.
