@@ -202,7 +202,6 @@ void Rasterizer::Impl::drawBand(int index) {
     // Let go of wrappers of pictures no longer drawn; their slots are taken by the next new ones.
     for (BandSource& bs : band.sources)
         if (bs.data && frame.frame - bs.frame > 2) {
-            bs.image.reset();
             bs.pattern.reset();
             bs.surface.reset();
             bs.data = nullptr;

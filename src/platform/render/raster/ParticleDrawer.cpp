@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "platform/render/TextureNative.h"
-#include "platform/render/raster/TintedStamp.h"
+#include "platform/render/raster/TintedPicture.h"
 
 namespace qelt {
 
@@ -252,6 +252,7 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
     Rect setUv{-1, -1, -1, -1};
     Splat* ss = splats_.data() + p.first;
     float least = 0;  // device pixels per picture pixel that a layer must keep
+    bool bordered = false;
     // Light added is the same in any order, and so are pictures of one colour over each other (a over b
     // and b over a are both a + b - ab of that colour): then each layer is scaled up once per band, not
     // once for every run of its particles.
@@ -292,11 +293,13 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
             float perTexel = std::max(s.width, s.height) / std::max({sw, sh, 1e-6f});
             for (int scale = kLayerMaxScale; scale > 1 && s.x0 == 1; scale /= 2)
                 if (perTexel / float(scale) >= least) s.x0 = scale;
-            // A whole soft picture fades out before its edges, so pixman can draw it without Cairo's cut
-            // to its rect.
+            // A whole soft picture fades out before its edges, so our kernel can draw it without Cairo's
+            // cut to its rect.
             s.y0 = least < 1 && s.uv == Rect{0, 0, 1, 1};
+            bordered |= s.y0 != 0;
         }
     }
+    if (bordered) border(tex, f.frame);
     if (p.minX > p.maxX) return;
     uint32_t base = uint32_t(binned_.size());
     starts[0] = base;
@@ -380,43 +383,55 @@ void ParticleDrawer::drawWithCairo(cairo_t* cr, const cairo_matrix_t& toTarget, 
     endTinted(band, cr, x0, y0, x1, y1, s.color);
 }
 
-void ParticleDrawer::drawWithPixman(Band::Layer& layer, const cairo_matrix_t& toLayer, Band& band,
-                                    const Prepared& p, const Splat& s, const RasterFrame& f) {
-    BandSource& bs = f.bandSource(band, p.source);
-    float sx, sy, sw, sh;
-    sourceRect(p.source.width, p.source.height, s.uv, sx, sy, sw, sh);
-    if (sw <= 0 || sh <= 0) return;
-    // Picture pixels to layer pixels, as drawWithCairo places it; pixman takes the inverse.
+void ParticleDrawer::drawWhole(Band::Layer& layer, const cairo_matrix_t& toLayer, const Prepared& p,
+                               const Splat& s) {
+    const Bordered* pic = nullptr;
+    for (const Bordered& b : bordered_)
+        if (b.data == p.source.data) pic = &b;
+    if (!pic) return;
+    // Picture pixels to layer pixels, as drawWithCairo places it; the kernel takes the inverse.
     cairo_matrix_t m = toLayer;
     cairo_matrix_translate(&m, s.x, s.y);
     if (s.rotation != 0) cairo_matrix_rotate(&m, -s.rotation * kDegToRad);
-    cairo_matrix_scale(&m, s.width / sw, s.height / sh);
-    cairo_matrix_translate(&m, -sw * 0.5 - sx, -sh * 0.5 - sy);
+    cairo_matrix_scale(&m, s.width / float(pic->width), s.height / float(pic->height));
+    cairo_matrix_translate(&m, -pic->width * 0.5, -pic->height * 0.5);
     if (cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) return;
-    pixman_transform_t t = {
-        {{pixman_double_to_fixed(m.xx), pixman_double_to_fixed(m.xy), pixman_double_to_fixed(m.x0)},
-         {pixman_double_to_fixed(m.yx), pixman_double_to_fixed(m.yy), pixman_double_to_fixed(m.y0)},
-         {0, 0, pixman_fixed_1}}};
-    pixman_image_set_transform(bs.image.get(), &t);
-    int w = cairo_image_surface_get_width(layer.surface.get()),
-        h = cairo_image_surface_get_height(layer.surface.get());
     double cx = s.x, cy = s.y;
     cairo_matrix_transform_point(&toLayer, &cx, &cy);
     float reach = reachOf(s.width, s.height, true) / float(layer.scale);
-    int x0 = std::max(0, int(std::floor(cx - reach))), y0 = std::max(0, int(std::floor(cy - reach)));
-    int x1 = std::min(w, int(std::ceil(cx + reach))), y1 = std::min(h, int(std::ceil(cy + reach)));
-    if (x1 <= x0 || y1 <= y0) return;
-    pixman_op_t op = p.item->blend == BlendMode::Additive ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
-    if (p.maskTint) {
-        band.solidPixels[0] = s.argb;
-        pixman_image_composite32(op, band.solid.get(), bs.image.get(), layer.target.get(), 0, 0, x0, y0, x0,
-                                 y0, x1 - x0, y1 - y0);
-    } else {
-        uint32_t a = s.argb >> 24;
-        band.solidPixels[1] = a;
-        pixman_image_composite32(op, bs.image.get(), a == 255 ? nullptr : band.solidA8.get(),
-                                 layer.target.get(), x0, y0, 0, 0, x0, y0, x1 - x0, y1 - y0);
+    auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(layer.surface.get()));
+    PixelRect dest{data, cairo_image_surface_get_width(layer.surface.get()),
+                   cairo_image_surface_get_height(layer.surface.get()),
+                   cairo_image_surface_get_stride(layer.surface.get()) / 4};
+    drawTransformed(dest, int(std::floor(cx - reach)), int(std::floor(cy - reach)),
+                    int(std::ceil(cx + reach)), int(std::ceil(cy + reach)),
+                    {pic->pixels.data(), pic->width, pic->height, pic->width + 2},
+                    {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}, s.argb, p.item->blend == BlendMode::Additive);
+}
+
+void ParticleDrawer::border(const std::shared_ptr<Texture>& tex, uint64_t frame) {
+    // One copy per address, so the bands find it by the pixels they are given.
+    Bordered* slot = nullptr;
+    for (Bordered& b : bordered_) {
+        if (b.data == tex->argb()) {
+            slot = &b;
+            break;
+        }
+        if (!slot && frame - b.lastUsed > 2) slot = &b;
     }
+    if (!slot) slot = &bordered_.emplace_back();
+    slot->lastUsed = frame;
+    if (slot->data == tex->argb() && slot->version == tex->version() && slot->owner.lock() == tex) return;
+    slot->owner = tex;
+    slot->data = tex->argb();
+    slot->version = tex->version();
+    slot->width = tex->width();
+    slot->height = tex->height();
+    int rowLength = slot->width + 2;
+    slot->pixels.assign(size_t(rowLength) * (slot->height + 2), 0u);
+    for (int y = 0; y < slot->height; ++y)
+        std::copy_n(tex->argb() + size_t(y) * (tex->stride() / 4), slot->width,
+                    slot->pixels.data() + size_t(y + 1) * rowLength + 1);
 }
 
 Band::Layer& ParticleDrawer::layerOf(Band& band, int scale) {
@@ -437,10 +452,6 @@ Band::Layer& ParticleDrawer::layerOf(Band& band, int scale) {
     t.matrix[0][2] = t.matrix[1][2] = pixman_int_to_fixed(kLayerMargin);
     pixman_image_set_transform(layer.image.get(), &t);
     pixman_image_set_filter(layer.image.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    layer.target.reset(pixman_image_create_bits(
-        PIXMAN_a8r8g8b8, width, height,
-        reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(layer.surface.get())),
-        cairo_image_surface_get_stride(layer.surface.get())));
     return layer;
 }
 
@@ -505,7 +516,7 @@ void ParticleDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const Rast
         }
         Band::Layer& layer = *o.layer;
         if (blit.y0)
-            drawWithPixman(layer, o.toLayer, band, p, s, f);
+            drawWhole(layer, o.toLayer, p, s);
         else
             drawWithCairo(layer.cr.get(), o.toLayer, band, p, s, f);
         float reach = reachOf(s.width, s.height, true) / float(scale);

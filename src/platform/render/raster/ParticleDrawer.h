@@ -1,12 +1,12 @@
 #pragma once
 // Inside render/ only: camera-facing billboards, thousands per frame. Each particle is sorted into the
 // bands it touches while it is projected, so a band looks only at its own particles. A small particle is
-// a stamp: the picture drawn once at a size step (2^(1/8)) and turn step, kept, and composited by pixman at
-// whole pixels with the particle's colour; large or clipped particles are drawn by Cairo at their exact
-// place, size and turn. Large particles of a soft or magnified picture are drawn so into a copy of the
-// band at a half or a quarter of its resolution, then scaled up onto it: their cost is in pixels drawn. A
-// plain white picture is tinted through its alpha; a coloured one channel by channel (a stamp in one pass of
-// our own).
+// a stamp: the picture drawn once at a size step (2^(1/8)) and turn step, kept, and composited at whole
+// pixels with the particle's colour (a white picture through pixman, as a mask; a coloured one by our own
+// kernel, channel by channel); large or clipped particles are drawn by Cairo at their exact place, size and
+// turn. Large particles of a soft or magnified picture are drawn so into a copy of the band at a half or
+// a quarter of its resolution (a whole soft picture by our own bilinear kernel), then scaled up onto it:
+// their cost is in pixels drawn.
 #include <vector>
 
 #include "platform/render/BandPool.h"
@@ -33,9 +33,9 @@ class ParticleDrawer : public ItemDrawer {
         float rotation;       // degrees counter-clockwise
         Color color;
         Rect uv;
-        int32_t stamp;        // -1: drawn by Cairo
-        int x0, y0;           // stamp: top-left pixel; else x0 is its layer scale, y0 whether pixman draws it
-        int16_t level, turn;  // stamp: its size and turn steps
+        int32_t stamp;  // -1: drawn by Cairo
+        int x0, y0;     // stamp: top-left pixel; else x0 is its layer scale, y0 whether drawWhole draws it
+        int16_t level, turn;   // stamp: its size and turn steps
         int16_t band0, band1;  // the bands it reaches; band0 > band1: not drawn
         uint32_t argb;         // the colour, premultiplied
     };
@@ -60,7 +60,7 @@ class ParticleDrawer : public ItemDrawer {
     // What a band needs to draw one particle, packed so a band reads its list front to back.
     struct Blit {
         int32_t x0,
-            y0;  // not a stamp: the layer scale (1: straight into the band), and whether pixman draws it
+            y0;  // not a stamp: the layer scale (1: straight into the band), and whether drawWhole draws it
         int32_t stamp;   // < 0: -1 - the splat's index, drawn by Cairo
         uint32_t color;  // premultiplied ARGB (alpha-only stamps: the source; else the channel factors)
     };
@@ -75,9 +75,10 @@ class ParticleDrawer : public ItemDrawer {
     // `toTarget` maps device pixels to the pixels of `cr`'s surface.
     void drawWithCairo(cairo_t* cr, const cairo_matrix_t& toTarget, Band& band, const Prepared& p,
                        const Splat& s, const RasterFrame& f);
-    // A whole soft picture into a layer, by pixman alone (white pictures or white colours only).
-    void drawWithPixman(Band::Layer& layer, const cairo_matrix_t& toLayer, Band& band, const Prepared& p,
-                        const Splat& s, const RasterFrame& f);
+    // A whole soft picture into a layer, by our own kernel (white pictures or white colours only).
+    void drawWhole(Band::Layer& layer, const cairo_matrix_t& toLayer, const Prepared& p, const Splat& s);
+    // Main thread: the picture's copy in a clear border, up to date, for drawWhole.
+    void border(const std::shared_ptr<Texture>& tex, uint64_t frame);
     static Band::Layer& layerOf(Band& band, int scale);
     void composite(Band& band, const Stamp& stamp, const Blit& b, BlendMode blend);
 
@@ -93,6 +94,14 @@ class ParticleDrawer : public ItemDrawer {
     std::vector<Stamp> stamps_;
     std::vector<int32_t> freeStamps_;
     std::vector<StampSet> sets_;
+    struct Bordered {
+        std::weak_ptr<Texture> owner;
+        const uint32_t* data = nullptr;
+        uint64_t version = 0, lastUsed = 0;
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;  // (width + 2) x (height + 2)
+    };
+    std::vector<Bordered> bordered_;
     PixmanPtr validator_;  // a 1x1 target: stamps are validated on the main thread before bands share them
     uint32_t validatorPixel_ = 0;
 };

@@ -195,16 +195,12 @@ BandSource& RasterFrame::bandSource(Band& band, const Source& s) const {
     }
     BandSource& bs = *found;
     if (!bs.surface || bs.width != s.width || bs.height != s.height || bs.stride != s.stride) {
-        bs.image.reset();
         bs.pattern.reset();
         bs.surface.reset(cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(s.data)), CAIRO_FORMAT_ARGB32, s.width,
             s.height, s.stride));
         bs.pattern.reset(cairo_pattern_create_for_surface(bs.surface.get()));
         cairo_pattern_set_filter(bs.pattern.get(), CAIRO_FILTER_BILINEAR);
-        bs.image.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, s.width, s.height,
-                                                const_cast<uint32_t*>(s.data), s.stride));
-        pixman_image_set_filter(bs.image.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
         bs.width = s.width;
         bs.height = s.height;
         bs.stride = s.stride;

@@ -89,7 +89,6 @@ struct BandSource {
     const uint32_t* data = nullptr;  // nullptr: a free slot
     SurfacePtr surface;
     PatternPtr pattern;
-    PixmanPtr image;  // the same pixels for pixman, read through a transform set per use
     int width = 0, height = 0, stride = 0;
     uint64_t frame = 0;
 };
@@ -110,8 +109,7 @@ struct Band {
         int scale = 0;
         SurfacePtr surface;
         ContextPtr cr;
-        PixmanPtr image;   // the same pixels, scaled up to the band by its transform
-        PixmanPtr target;  // the same pixels, drawn into by pixman
+        PixmanPtr image;  // the same pixels, scaled up to the band by its transform
     };
     Layer layers[2];
     // Slots are reused, so a picture drawn for the first time takes no memory once the band has warmed up.

@@ -1,0 +1,184 @@
+#include "platform/render/raster/TintedPicture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace qelt {
+
+namespace {
+
+// x * y / 255, rounded as pixman rounds.
+inline uint32_t mul8(uint32_t x, uint32_t y) {
+    uint32_t t = x * y + 0x80;
+    return (t + (t >> 8)) >> 8;
+}
+
+// The source pixel `s` (premultiplied) over or added to `d`.
+template <bool Additive>
+inline uint32_t blend(uint32_t d, uint32_t s) {
+    uint32_t out = 0, keep = 255 - (s >> 24);
+    for (int i = 0; i < 32; i += 8) {
+        uint32_t behind = (d >> i) & 255;
+        if (!Additive) behind = mul8(behind, keep);
+        out |= std::min(255u, ((s >> i) & 255) + behind) << i;
+    }
+    return out;
+}
+
+inline uint32_t tint(uint32_t p, uint32_t c) {
+    uint32_t out = 0;
+    for (int i = 0; i < 32; i += 8) out |= mul8((p >> i) & 255, (c >> i) & 255) << i;
+    return out;
+}
+
+#ifdef __SSE2__
+// Lanes of 16 bits holding 0..255.
+inline __m128i mul8(__m128i x, __m128i y) {
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(0x80));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(0x101));
+}
+
+// The source pixels `s` over or added to `d`, two to a register in 16-bit lanes; the sums are saturated
+// when packed, as pixman's saturating add does.
+template <bool Additive>
+inline __m128i blend(__m128i d, __m128i s) {
+    if (!Additive) {
+        __m128i a =
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        d = mul8(d, _mm_xor_si128(a, _mm_set1_epi16(0xff)));
+    }
+    return _mm_add_epi16(s, d);
+}
+#endif
+
+template <bool Additive>
+void stampRows(uint32_t* dest, int destStride, const uint32_t* src, int srcStride, int w, int h,
+               uint32_t color) {
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
+#endif
+    for (int y = 0; y < h; ++y) {
+        uint32_t* d = dest + std::ptrdiff_t(y) * destStride;
+        const uint32_t* p = src + std::ptrdiff_t(y) * srcStride;
+        int x = 0;
+#ifdef __SSE2__
+        for (; x + 4 <= w; x += 4) {
+            __m128i pp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+            // Stamps are mostly clear around their shape; clear pixels change nothing.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(pp, zero)) == 0xffff) continue;
+            __m128i dd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            __m128i lo = blend<Additive>(_mm_unpacklo_epi8(dd, zero), mul8(_mm_unpacklo_epi8(pp, zero), c16));
+            __m128i hi = blend<Additive>(_mm_unpackhi_epi8(dd, zero), mul8(_mm_unpackhi_epi8(pp, zero), c16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; x < w; ++x)
+            if (p[x]) d[x] = blend<Additive>(d[x], tint(p[x], color));
+    }
+}
+
+// [from, to) narrowed to the pixels x of a row where a (x + 1/2) + b lies in [lo, hi).
+void narrow(double a, double b, double lo, double hi, int& from, int& to) {
+    if (std::fabs(a) < 1e-12) {
+        if (b < lo || b >= hi) to = from;
+        return;
+    }
+    double t0 = (lo - b) / a - 0.5, t1 = (hi - b) / a - 0.5;
+    if (a < 0) std::swap(t0, t1);
+    double lowest = from, highest = to;  // clamped first: far out of range is out of int's range too
+    from = std::max(from, int(std::ceil(std::clamp(t0, lowest, highest))));
+    to = std::min(to, int(std::ceil(std::clamp(t1, lowest, highest))));
+}
+
+template <bool Additive>
+void transformedRows(PixelRect dest, int x0, int y0, int x1, int y1, BorderedPicture pic, Affine m,
+                     uint32_t color) {
+    constexpr int kOne = 1 << 16;
+    // Sample positions in the bordered picture, less half a pixel: the top-left of the four it reads.
+    const double du = m.xx, dv = m.yx;
+    const int stepU = int(std::lround(du * kOne)), stepV = int(std::lround(dv * kOne));
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(color)), zero);
+#endif
+    for (int y = y0; y < y1; ++y) {
+        double cy = y + 0.5;
+        double u0 = m.xy * cy + m.x0 + 0.5, v0 = m.yy * cy + m.y0 + 0.5;  // at x + 1/2 = 0, bordered
+        // Where all four pixels read are clear nothing is drawn: outside [-1/2, size + 1/2) of the picture.
+        int from = x0, to = x1;
+        narrow(du, u0, 0, pic.width + 1, from, to);
+        narrow(dv, v0, 0, pic.height + 1, from, to);
+        if (from >= to) continue;
+        uint32_t* d = dest.data + std::ptrdiff_t(y) * dest.stride;
+        int u = int(std::lround((u0 + du * (from + 0.5)) * kOne)),
+            v = int(std::lround((v0 + dv * (from + 0.5)) * kOne));
+        for (int x = from; x < to; ++x, u += stepU, v += stepV) {
+            int iu = u >> 16, iv = v >> 16;
+            // Rounding at a span's ends may step just outside the picture, where nothing is drawn.
+            if (unsigned(iu) > unsigned(pic.width) || unsigned(iv) > unsigned(pic.height)) continue;
+            int wu = (u >> 9) & 127, wv = (v >> 9) & 127;
+            const uint32_t* top = pic.border + std::ptrdiff_t(iv) * pic.stride + iu;
+            const uint32_t* bottom = top + pic.stride;
+#ifdef __SSE2__
+            __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top));
+            __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(t, b), zero)) == 0xffff) continue;
+            // Down the column, then across in 32 bits: the weights are 7 bits and the result truncated, as
+            // pixman's.
+            __m128i col =
+                _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), _mm_set1_epi16(short(128 - wv))),
+                              _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), _mm_set1_epi16(short(wv))));
+            __m128i pairs = _mm_unpacklo_epi16(col, _mm_srli_si128(col, 8));
+            __m128i across = _mm_madd_epi16(pairs, _mm_set1_epi32(wu << 16 | (128 - wu)));
+            __m128i texel = _mm_packs_epi32(_mm_srli_epi32(across, 14), zero);
+            __m128i s = mul8(texel, c16);
+            __m128i behind = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(d[x])), zero);
+            d[x] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(blend<Additive>(behind, s), zero)));
+#else
+            uint32_t tl = top[0], tr = top[1], bl = bottom[0], br = bottom[1];
+            if (!(tl | tr | bl | br)) continue;
+            uint32_t texel = 0;
+            for (int i = 0; i < 32; i += 8) {
+                uint32_t l = ((tl >> i) & 255) * (128 - wv) + ((bl >> i) & 255) * wv;
+                uint32_t r = ((tr >> i) & 255) * (128 - wv) + ((br >> i) & 255) * wv;
+                texel |= ((l * (128 - wu) + r * wu) >> 14) << i;
+            }
+            d[x] = blend<Additive>(d[x], tint(texel, color));
+#endif
+        }
+    }
+}
+
+}  // namespace
+
+void stampTinted(PixelRect dest, const uint32_t* stamp, int w, int h, int stride, int dx, int dy,
+                 uint32_t color, bool additive) {
+    int x0 = std::max(0, dx), y0 = std::max(0, dy);
+    int x1 = std::min(dest.width, dx + w), y1 = std::min(dest.height, dy + h);
+    if (x1 <= x0 || y1 <= y0) return;
+    uint32_t* d = dest.data + std::ptrdiff_t(y0) * dest.stride + x0;
+    const uint32_t* s = stamp + std::ptrdiff_t(y0 - dy) * stride + (x0 - dx);
+    if (additive)
+        stampRows<true>(d, dest.stride, s, stride, x1 - x0, y1 - y0, color);
+    else
+        stampRows<false>(d, dest.stride, s, stride, x1 - x0, y1 - y0, color);
+}
+
+void drawTransformed(PixelRect dest, int x0, int y0, int x1, int y1, BorderedPicture picture,
+                     Affine toPicture, uint32_t color, bool additive) {
+    x0 = std::max(0, x0), y0 = std::max(0, y0);
+    x1 = std::min(dest.width, x1), y1 = std::min(dest.height, y1);
+    if (x1 <= x0 || y1 <= y0 || picture.width <= 0 || picture.height <= 0) return;
+    if (additive)
+        transformedRows<true>(dest, x0, y0, x1, y1, picture, toPicture, color);
+    else
+        transformedRows<false>(dest, x0, y0, x1, y1, picture, toPicture, color);
+}
+
+}  // namespace qelt
