@@ -66,7 +66,9 @@ void BandPool::work() {
 
 void BandPool::run(int count, void (*job)(void*, int), void* context) {
     if (count <= 0) return;
-    if (workers_.empty()) {
+    // One job runs here: waking the workers would cost more than it, and on a busy machine waiting for
+    // them all to have looked costs far more.
+    if (workers_.empty() || count == 1) {
         for (int i = 0; i < count; ++i) job(context, i);
         return;
     }
@@ -79,7 +81,11 @@ void BandPool::run(int count, void (*job)(void*, int), void* context) {
         round = ++generation_;
         claims_.open(round);
     }
-    wake_.notify_all();
+    // Only as many workers as there are jobs besides this thread's first.
+    if (size_t(count - 1) >= workers_.size())
+        wake_.notify_all();
+    else
+        for (int i = 1; i < count; ++i) wake_.notify_one();
     drain(round, count, job, context);
     std::unique_lock lock(mutex_);
     // Every job is taken once drain returns; wait for the workers still finishing theirs.
