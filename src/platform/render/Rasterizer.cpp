@@ -110,19 +110,27 @@ void Rasterizer::Impl::prepare(const DrawItem& item) {
     }
 }
 
+namespace {
+
+// Clips to a quad given in target pixels, in the band whose first row is `top`; leaves the band's
+// own pixel space set.
+void clipToQuad(cairo_t* cr, float top, const float (&x)[4], const float (&y)[4]) {
+    cairo_identity_matrix(cr);
+    cairo_translate(cr, 0, -top);
+    cairo_move_to(cr, x[0], y[0]);
+    for (int i = 1; i < 4; ++i) cairo_line_to(cr, x[i], y[i]);
+    cairo_close_path(cr);
+    cairo_clip(cr);
+}
+
+}  // namespace
+
 // The item's clip, then its shape: straight in band pixels, through its plane's affine, or through each
 // triangle of a slanted plane's mesh.
 void Rasterizer::Impl::drawItem(cairo_t* cr, Band& band, const Prepared& p) {
     float top = float(band.y0), bottom = float(band.y1);
     ItemDrawer& drawer = drawerOf(*p.item);
-    if (p.clipped) {
-        cairo_identity_matrix(cr);
-        cairo_translate(cr, 0, -top);
-        cairo_move_to(cr, p.clipX[0], p.clipY[0]);
-        for (int i = 1; i < 4; ++i) cairo_line_to(cr, p.clipX[i], p.clipY[i]);
-        cairo_close_path(cr);
-        cairo_clip(cr);
-    }
+    if (p.clipped) clipToQuad(cr, top, p.clipX, p.clipY);
     if (drawer.drawsInDevice()) {
         cairo_identity_matrix(cr);
         cairo_translate(cr, 0, -top);
@@ -138,12 +146,7 @@ void Rasterizer::Impl::drawItem(cairo_t* cr, Band& band, const Prepared& p) {
     }
     // Outer edges antialiased by the quad's outline; inner triangle edges cut hard, so each pixel belongs
     // to exactly one triangle and no seam shows.
-    cairo_identity_matrix(cr);
-    cairo_translate(cr, 0, -top);
-    cairo_move_to(cr, p.devX[0], p.devY[0]);
-    for (int i = 1; i < 4; ++i) cairo_line_to(cr, p.devX[i], p.devY[i]);
-    cairo_close_path(cr);
-    cairo_clip(cr);
+    clipToQuad(cr, top, p.devX, p.devY);
     for (uint32_t i = 0; i < p.triCount; ++i) {
         const Tri& t = frame.tris[p.triFirst + i];
         if (t.maxY < top - 1 || t.minY > bottom + 1) continue;
