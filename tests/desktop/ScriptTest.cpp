@@ -7,11 +7,12 @@
 #include "platform/desktop/ScriptRunner.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "support/TestFolder.h"
 
 namespace qelt::test {
 
 TEST(Script, StepsRunInOrderBetweenFrames) {
-    auto storage = std::filesystem::path(QELT_TEST_TMP) / ("script-" + std::to_string(::getpid()));
+    auto storage = freshTestFolder("script-");
     HarnessOptions o;
     o.storage = storage.string();
     Harness h(o);
@@ -60,7 +61,7 @@ TEST(Script, MalformedLinesAreRefusedBeforeAnythingRuns) {
 
 // A script path that is not a file is named before anything runs; a fifo would wait for a writer.
 TEST(Script, AScriptPathThatIsNotAFileIsNamed) {
-    auto dir = std::filesystem::path(QELT_TEST_TMP) / ("script-kinds-" + std::to_string(::getpid()));
+    auto dir = freshTestFolder("script-kinds-");
     std::filesystem::create_directories(dir / "folder");
     ::mkfifo((dir / "pipe").c_str(), 0644);
     const std::pair<std::string, std::string> cases[] = {{"folder", "a folder, not a file"},

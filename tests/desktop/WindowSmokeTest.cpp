@@ -10,6 +10,7 @@
 #include "platform/engine/FieldTraits.h"
 #include "platform/engine/Log.h"
 #include "platform/render/SceneRenderer.h"
+#include "support/TestFolder.h"
 
 namespace qelt::test {
 
@@ -32,8 +33,7 @@ TEST(Window, OpensDrawsTakesAClickOnPlayAndCloses) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     Log::setEcho(nullptr);
-    auto storage = std::filesystem::path(QELT_TEST_TMP) / ("window-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(storage);
+    auto storage = freshTestFolder("window-");
     WindowOptions o;
     o.storage = storage.string();
     o.seed = 1;
@@ -70,8 +70,7 @@ TEST(Window, ABrokenSceneIsShownInTheWindowInsteadOfClosingIt) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     Log::setEcho(nullptr);
-    auto dir = std::filesystem::path(QELT_TEST_TMP) / ("window-broken-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    auto dir = freshTestFolder("window-broken-");
     std::ofstream(dir / "splash.json") << R"({ "scene": "Splash", "objects": [ { "name": 5 } ] })";
     WindowOptions o;
     o.storage = (dir / "storage").string();

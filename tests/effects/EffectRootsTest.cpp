@@ -3,7 +3,6 @@
 // the recording cameras see, small, so the whole catalogue stays quick. With QELT_EFFECT_FRAMES set
 // to a folder, each root's loud and quiet frames are written there as PNGs for a look.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,6 +22,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Text.h"
+#include "support/TestFolder.h"
 
 namespace qelt::test {
 namespace {
@@ -49,8 +49,7 @@ constexpr double kLoud = 2.05, kQuiet = 2.45;
 class EffectRoots : public ::testing::Test {
   protected:
     void SetUp() override {
-        storage = fs::path(QELT_TEST_TMP) / ("effect-roots-" + std::to_string(::getpid()));
-        fs::remove_all(storage);
+        storage = freshTestFolder("effect-roots-");
         HarnessOptions o;
         o.storage = storage.string();
         o.width = kWidth;

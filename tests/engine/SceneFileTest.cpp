@@ -7,6 +7,7 @@
 #include "Probe.h"
 #include "platform/engine/OperationCall.h"
 #include "platform/engine/SceneLoader.h"
+#include "support/TestFolder.h"
 
 namespace qelt::test {
 
@@ -16,7 +17,7 @@ class SceneFiles : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        dir = fs::path(QELT_TEST_TMP) / ("scenes-" + std::to_string(::getpid()));
+        dir = freshTestFolder("scenes-");
         fs::create_directories(dir / "templates" / "ui");
         Engine::instance().setSceneFolder(dir.string());
         SceneLoader::setTemplateFolder((dir / "templates").string());

@@ -5,6 +5,7 @@
 
 #include "Probe.h"
 #include "platform/engine/SceneLoader.h"
+#include "support/TestFolder.h"
 
 namespace qelt::test {
 
@@ -14,8 +15,7 @@ class SceneLoads : public EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
-        auto dir = fs::path(QELT_TEST_TMP) / ("loads-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        auto dir = freshTestFolder("loads-");
         std::ofstream(dir / "next.json") << R"({ "scene": "Next", "objects": [
             { "name": "N", "components": [ { "type": "Probe", "label": "next" } ] } ] })";
         Engine::instance().setSceneFolder(dir.string());

@@ -1,8 +1,6 @@
 // Line drawers and spheres set up by scene files, checked by the pixels a camera sees.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include "platform/render/LineRenderer.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/SphereRenderer.h"
+#include "support/TestFolder.h"
 
 namespace qelt::test {
 namespace {
@@ -26,9 +25,7 @@ class LinesAndSpheres : public ::testing::Test {
     void SetUp() override {
         Engine::reset();
         Log::clear();
-        dir = fs::path(QELT_TEST_TMP) / ("lines-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        dir = freshTestFolder("lines-");
     }
     void TearDown() override {
         Engine::reset();

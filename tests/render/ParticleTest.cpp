@@ -2,8 +2,6 @@
 // and by the pixels a camera sees.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +16,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/SceneRenderer.h"
+#include "support/TestFolder.h"
 
 namespace qelt::test {
 namespace {
@@ -30,9 +29,7 @@ class Particles : public ::testing::Test {
         Engine::reset();
         Log::clear();
         Random::seed(7);
-        dir = fs::path(QELT_TEST_TMP) / ("particles-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        dir = freshTestFolder("particles-");
     }
     void TearDown() override {
         Engine::reset();

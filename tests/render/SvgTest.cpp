@@ -9,6 +9,7 @@
 #include "platform/engine/Log.h"
 #include "platform/render/Rasterizer.h"
 #include "platform/render/SvgCache.h"
+#include "support/TestFolder.h"
 
 using namespace qelt;
 
@@ -76,7 +77,7 @@ TEST(Svg, MissingFileIsLoggedOnce) {
 
 // Art that is not a file is named; a fifo would have kept the loader waiting for a writer.
 TEST(Svg, ArtThatIsNotAFileIsNamed) {
-    const std::string dir = std::string(QELT_TEST_TMP) + "/svg-kinds-" + std::to_string(::getpid());
+    const std::string dir = qelt::test::freshTestFolder("svg-kinds-").string();
     std::filesystem::create_directories(dir + "/folder.svg");
     ::mkfifo((dir + "/pipe.svg").c_str(), 0644);
     const std::pair<std::string, std::string> cases[] = {
