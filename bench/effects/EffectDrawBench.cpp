@@ -23,6 +23,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/RenderTarget.h"
 #include "platform/render/SceneRenderer.h"
+#include "support/EffectRootFiles.h"
 
 using namespace qelt;
 namespace fs = std::filesystem;
@@ -34,14 +35,6 @@ double processCpuMs() {
     getrusage(RUSAGE_SELF, &u);
     return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
             double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3);
-}
-
-std::vector<std::string> allRoots() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(fs::path(QELT_ASSETS_DIR) / "templates" / "effects"))
-        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 Node* findNode(const std::string& name) {
@@ -71,7 +64,7 @@ int main(int argc, char** argv) {
         else
             roots.emplace_back(argv[i]);
     }
-    const std::vector<std::string> every = allRoots();
+    const std::vector<std::string> every = test::effectRootFiles();
     if (roots.empty()) roots = every;
 
     fs::path storage = fs::temp_directory_path() / ("qelt-effect-draw-bench-" + std::to_string(::getpid()));

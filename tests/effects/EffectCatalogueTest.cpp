@@ -13,6 +13,7 @@
 #include "platform/engine/Node.h"
 #include "platform/engine/Random.h"
 #include "shell/VideoEditor.h"
+#include "support/EffectRootFiles.h"
 
 namespace qelt::test {
 namespace {
@@ -283,9 +284,7 @@ TEST_F(EffectCatalogue, AMissingListEntryEndsThePassThere) {
 // selects it. (scripts/wire-effect-roots writes this wiring.)
 TEST_F(EffectCatalogue, EveryRootFileIsWiredListedAndHasAButtonThatSelectsIt) {
     Effectmanager& m = shown();
-    std::set<std::string> files;
-    for (const auto& f : fs::directory_iterator(fs::path(QELT_ASSETS_DIR) / "templates" / "effects"))
-        if (f.path().extension() == ".json") files.insert(f.path().stem().string());
+    const std::vector<std::string> files = effectRootFiles();
     std::vector<std::string> listed;
     for (const Ref<Node>& r : m.Effectlist) {
         ASSERT_TRUE(r);
@@ -294,7 +293,9 @@ TEST_F(EffectCatalogue, EveryRootFileIsWiredListedAndHasAButtonThatSelectsIt) {
     std::vector<std::string> table;
     for (const Effectmanager::Entry& e : Effectmanager::kCatalogue) table.push_back(std::string(e.root));
     EXPECT_EQ(listed, table) << "Effectlist holds the 52 roots in table order";
-    EXPECT_EQ(files, std::set<std::string>(table.begin(), table.end())) << "a root file for each root";
+    EXPECT_EQ(std::set<std::string>(files.begin(), files.end()),
+              std::set<std::string>(table.begin(), table.end()))
+        << "a root file for each root";
     for (const Effectmanager::Entry& e : Effectmanager::kCatalogue) {
         const std::string root(e.root);
         Node& node = *(m.*e.field);

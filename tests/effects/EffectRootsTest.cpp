@@ -22,6 +22,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Text.h"
+#include "support/EffectRootFiles.h"
 #include "support/TestFolder.h"
 
 namespace qelt::test {
@@ -29,15 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every effect root the app ships, by its template's name.
-std::vector<std::string> effectRoots() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(fs::path(QELT_ASSETS_DIR) / "templates" / "effects"))
-        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-const std::vector<std::string> kRoots = effectRoots();
+const std::vector<std::string> kRoots = effectRootFiles();
 
 // Small for speed; larger when the frames are written out to be looked at.
 const bool kDump = std::getenv("QELT_EFFECT_FRAMES") != nullptr;
