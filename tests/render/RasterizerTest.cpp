@@ -55,6 +55,21 @@ std::shared_ptr<Texture> quadrantTexture(int n) {
     return t;
 }
 
+// The 16-pixel quadrant texture on `quad` in the world, drawn by `cam` into a 180 x 320 target.
+RenderTarget quadrantsSeenBy(CameraView& cam, const Quad& quad) {
+    RenderTarget target(180, 320);
+    cam.pixelWidth = target.width();
+    cam.pixelHeight = target.height();
+    DisplayList list;
+    ImageDraw d;
+    d.quad = quad;
+    d.texture = quadrantTexture(16);
+    list.addImage(d);
+    Rasterizer r(1);
+    r.render(list, cam, target);
+    return target;
+}
+
 void expectColor(const RenderTarget& t, int x, int y, Color32 want, int tol = 3) {
     Color32 got = t.pixel(x, y);
     EXPECT_NEAR(got.r, want.r, tol) << "at " << x << "," << y;
@@ -186,16 +201,7 @@ TEST(Rasterizer, WorldQuadFacingTheCameraLandsWhereWorldToScreenSays) {
     cam.position = {0, 1, -10};
     cam.fieldOfView = 60;
     cam.clearColor = {0, 0, 0, 1};
-    RenderTarget target(180, 320);
-    cam.pixelWidth = target.width();
-    cam.pixelHeight = target.height();
-    DisplayList list;
-    ImageDraw d;
-    d.quad = Quad::worldRect({0.5f, 0, 0}, {4, 4});
-    d.texture = quadrantTexture(16);
-    list.addImage(d);
-    Rasterizer r(1);
-    r.render(list, cam, target);
+    const RenderTarget target = quadrantsSeenBy(cam, Quad::worldRect({0.5f, 0, 0}, {4, 4}));
     Vec3 bl = cam.worldToScreen({-1.5f, -2, 0}), tr = cam.worldToScreen({2.5f, 2, 0});
     Vec3 c = cam.worldToScreen({0.5f, 0, 0});
     auto at = [&](float fx, float fy) { return Vec2{bl.x + (tr.x - bl.x) * fx, bl.y + (tr.y - bl.y) * fy}; };
@@ -311,16 +317,7 @@ TEST(Rasterizer, SlantedPlaneFollowsPerspectiveWithoutSeams) {
     cam.position = {0, 14.7f, -10};
     cam.rotation = Quat::fromEuler({std::atan2(14.7f, 10.0f) / kDegToRad, 0, 0});
     cam.fieldOfView = 42.1f;
-    RenderTarget target(180, 320);
-    cam.pixelWidth = target.width();
-    cam.pixelHeight = target.height();
-    DisplayList list;
-    ImageDraw d;
-    d.quad = Quad::worldRect({0, 0, 0}, {10, 10});
-    d.texture = quadrantTexture(16);
-    list.addImage(d);
-    Rasterizer r(1);
-    r.render(list, cam, target);
+    const RenderTarget target = quadrantsSeenBy(cam, Quad::worldRect({0, 0, 0}, {10, 10}));
     // The middle of each quadrant (in the world) shows that quadrant's colour where the camera projects it.
     struct Probe {
         Vec3 world;
