@@ -12,6 +12,7 @@
 #include "platform/ui/RawImage.h"
 #include "recording/videoPlayerScript.h"
 #include "support/FixtureFiles.h"
+#include "support/TestFolder.h"
 
 namespace qelt::test {
 
@@ -20,8 +21,7 @@ namespace fs = std::filesystem;
 class InAppPlayer : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::path(QELT_TEST_TMP) / ("player-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        dir = freshTestFolder("player-");
         video = (fs::path(QELT_TEST_TMP) / "player-videos" / "red_then_blue.mp4").string();
         ASSERT_TRUE(makeWithFfmpeg(
             "-f lavfi -i color=red:s=64x96:r=30:d=1 -f lavfi -i color=blue:s=64x96:r=30:d=1 -f lavfi -i "
