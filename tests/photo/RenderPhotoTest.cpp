@@ -20,10 +20,11 @@ struct RenderRun : CommandResult {
     std::string err;
 };
 
-// `qelt render` with `args`, its standard error kept apart, in a file under `dir`.
-RenderRun render(const std::string& args, const fs::path& dir) {
+// `qelt render` with `args`, its standard error kept apart, in a file under `dir`; `prefix` goes in
+// front as shell words.
+RenderRun render(const std::string& args, const fs::path& dir, const std::string& prefix = {}) {
     const fs::path err = dir / "stderr.txt";
-    RenderRun r{runShell(qeltCommand("render " + args) + " 2>'" + err.string() + "'"), {}};
+    RenderRun r{runShell(prefix + qeltCommand("render " + args) + " 2>'" + err.string() + "'"), {}};
     std::ifstream in(err);
     r.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return r;
@@ -62,18 +63,24 @@ TEST_F(RenderPhoto, UnreadablePhotoExitsThreeWithTheReasonBeforeAnythingStarts) 
     struct Case {
         fs::path photo;
         std::string reason;
+        std::string prefix;  // shell words in front of qelt
     };
-    const Case cases[] = {
-        {dir / "missing.png", "cannot read photo: no such file: " + (dir / "missing.png").string()},
-        {notPicture, "cannot read photo: not a PNG or JPEG image: " + notPicture.string()},
-        {cut, "cannot read photo: broken PNG data"},
+    std::vector<Case> cases = {
+        {dir / "missing.png", "cannot read photo: no such file: " + (dir / "missing.png").string(), ""},
+        {notPicture, "cannot read photo: not a PNG or JPEG image: " + notPicture.string(), ""},
+        {cut, "cannot read photo: broken PNG data", ""},
     };
+    const fs::path locked = dir / "locked.png";
+    fs::copy_file(whole, locked);
+    if (lockAway(locked))
+        cases.push_back(
+            {locked, "cannot read photo: permission denied: " + locked.string(), withoutReadOverrideShell()});
     for (const Case& c : cases) {
         const fs::path storage = dir / "storage";
         // The music player effect (the editor's start-up one is drawn at random) leaves the photo clear.
         const RenderRun r = render("'" + song + "' --size 360 --effect Music --storage '" + storage.string() +
                                        "' --photo '" + c.photo.string() + "' --caption hello",
-                                   dir);
+                                   dir, c.prefix);
         EXPECT_EQ(r.status, 3) << c.photo;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("recording ["), std::string::npos) << "no progress: nothing started";

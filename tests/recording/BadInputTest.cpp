@@ -28,10 +28,13 @@ namespace fs = std::filesystem;
 // A `qelt` process with its output in files, so a test can signal it while it runs.
 class QeltProcess {
   public:
-    QeltProcess(const std::vector<std::string>& args, const fs::path& logs)
+    // `prefix` goes in front of the program (e.g. `withoutReadOverride()`).
+    QeltProcess(const std::vector<std::string>& args, const fs::path& logs,
+                const std::vector<std::string>& prefix = {})
         : out_(logs / "out"), err_(logs / "err") {
         fs::create_directories(logs);
-        std::vector<std::string> argv = {QELT_BINARY};
+        std::vector<std::string> argv = prefix;
+        argv.push_back(QELT_BINARY);
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> raw;
         for (auto& a : argv) raw.push_back(a.data());
@@ -40,7 +43,7 @@ class QeltProcess {
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_addopen(&files, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&files, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&pid_, QELT_BINARY, &files, nullptr, raw.data(), environ) != 0) pid_ = -1;
+        if (posix_spawnp(&pid_, raw[0], &files, nullptr, raw.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&files);
     }
     ~QeltProcess() {
@@ -105,6 +108,7 @@ class BadInput : public RecordingTest {
     // Every kind of song path that cannot make a video, made in `dir`, and what is said about it.
     struct SongCase {
         std::string name, path, said;
+        bool locked = false;  // run without root's right to read any file
     };
     std::vector<SongCase> badSongs(const fs::path& dir) {
         fs::create_directories(dir / "folder.mp3");
@@ -117,16 +121,23 @@ class BadInput : public RecordingTest {
         std::string blip = (dir / "blip.wav").string();
         std::system(
             ("ffmpeg -v error -y -f lavfi -i sine=duration=0.01 -ac 2 -ar 48000 '" + blip + "'").c_str());
-        return {{"missing", (dir / "missing.wav").string(), "cannot read song: no such file"},
-                {"folder", (dir / "folder.mp3").string(), "cannot read song: a folder, not a file"},
-                {"fifo", (dir / "pipe.mp3").string(), "cannot read song: a named pipe (fifo), not a file"},
-                {"device", "/dev/zero", "cannot read song: a device, not a file"},
-                {"symlink loop", (dir / "loop_a.mp3").string(),
-                 "cannot read song: a loop of symbolic links, not a file"},
-                {"not audio", (dir / "notes.mp3").string(), "cannot read song: not an audio file"},
-                {"empty", (dir / "empty.mp3").string(), "cannot read song: not an audio file"},
-                {"dangling symlink", (dir / "dangling.mp3").string(), "cannot read song: no such file"},
-                {"too short", blip, "the song is too short to record (0.010 s"}};
+        std::vector<SongCase> cases = {
+            {"missing", (dir / "missing.wav").string(), "cannot read song: no such file"},
+            {"folder", (dir / "folder.mp3").string(), "cannot read song: a folder, not a file"},
+            {"fifo", (dir / "pipe.mp3").string(), "cannot read song: a named pipe (fifo), not a file"},
+            {"device", "/dev/zero", "cannot read song: a device, not a file"},
+            {"symlink loop", (dir / "loop_a.mp3").string(),
+             "cannot read song: a loop of symbolic links, not a file"},
+            {"not audio", (dir / "notes.mp3").string(), "cannot read song: not an audio file"},
+            {"empty", (dir / "empty.mp3").string(), "cannot read song: not an audio file"},
+            {"dangling symlink", (dir / "dangling.mp3").string(), "cannot read song: no such file"},
+            {"too short", blip, "the song is too short to record (0.010 s"}};
+        const fs::path locked = dir / "locked.wav";
+        fs::copy_file(blip, locked);
+        if (lockAway(locked))
+            cases.push_back({"no permission", locked.string(),
+                             "cannot read song: permission denied: " + locked.string(), true});
+        return cases;
     }
     void expectNothingInTheAppFolder(const std::string& what) {
         EXPECT_TRUE(filesIn(appFolder()).empty()) << what << " left a file in the app folder";
@@ -140,10 +151,15 @@ TEST_F(BadInput, RenderSaysWhatEachBadInputIsAndLeavesNothing) {
         std::vector<std::string> args;
         int status;
         std::string said;
+        std::vector<std::string> prefix = {};
     };
     std::vector<Case> cases;
     for (auto& s : badSongs(bad))
-        cases.push_back({s.name, {"render", s.path, "--storage", storage.string()}, 3, s.said});
+        cases.push_back({s.name,
+                         {"render", s.path, "--storage", storage.string()},
+                         3,
+                         s.said,
+                         s.locked ? withoutReadOverride() : std::vector<std::string>{}});
     const std::string tone = makeTone(songs, 1.0);
     std::ofstream(storage / "a file") << "x";
     cases.push_back(
@@ -166,7 +182,7 @@ TEST_F(BadInput, RenderSaysWhatEachBadInputIsAndLeavesNothing) {
                          "Read-only file system"});
     }
     for (auto& c : cases) {
-        QeltProcess p(c.args, storage / "logs" / c.name);
+        QeltProcess p(c.args, storage / "logs" / c.name, c.prefix);
         EXPECT_EQ(p.wait(), c.status) << c.name << ": " << p.err();
         EXPECT_NE(p.err().find(c.said), std::string::npos) << c.name << ": " << p.err();
         expectNothingInTheAppFolder(c.name);
@@ -242,6 +258,7 @@ TEST_F(BadInput, ASongPickSaysWhatEachBadSongIsAndTheEditorGoesOn) {
     harness->frames(1);
     for (auto& c : cases) {
         if (c.name == "too short") continue;  // a short song is a song: it plays
+        if (c.locked) continue;               // root reads it here; the song list's test covers it
         Log::clear();
         ASSERT_TRUE(harness->call("ButtonController.MusicGet", c.path)) << c.name;
         const std::string said = c.said + ": " + c.path;

@@ -1,8 +1,8 @@
 // `qelt render SONG`: drives the real scenes headless through the taps a user would make (start,
 // home play, a photo from the gallery picker, a caption, pick the song, an effect and a filter, save, a size)
 // and records the video on the fixed-step clock.
-#include <CLI/CLI.hpp>
 #include <malloc.h>
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -98,7 +98,7 @@ int checkSong(const std::string& song, double& seconds) {
         return fail("cannot read song: " + kind + ": " + song, kExitInputUnreadable);
     const auto probe = AudioClip::probe(song, int64_t((ReplayCam::kTimeLimit + 1) * AudioClip::kSampleRate));
     if (!probe.error.empty())
-        return fail("cannot read song: not an audio file: " + song, kExitInputUnreadable);
+        return fail("cannot read song: " + probe.error + ": " + song, kExitInputUnreadable);
     seconds = double(probe.frames) / AudioClip::kSampleRate;
     if (seconds < 1 / kFps) {
         char length[32];
