@@ -4,16 +4,12 @@
 
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/ClassRegistry.h"
-#include "platform/ui/Text.h"
 
 namespace qelt {
 
 QELT_COMPONENT(SongNotice, t) {
+    t.base<Notice>();
     t.field("player", &SongNotice::player);
-    t.field("box", &SongNotice::box);
-    t.field("message", &SongNotice::message);
-    t.field("shownSeconds", &SongNotice::shownSeconds);
-    t.op("Hide", &SongNotice::Hide);
 }
 
 void SongNotice::onFrame() {
@@ -28,14 +24,7 @@ void SongNotice::onFrame() {
 void SongNotice::Say(const AudioClip& clip) {
     const std::string name =
         clip.path().empty() ? clip.name() : std::filesystem::path(clip.path()).filename().string();
-    message->text = "Can't play " + name + ": " + clip.error();
-    box->setActive(true);
-    cancelCalls("Hide");
-    callLater("Hide", shownSeconds);
-}
-
-void SongNotice::Hide() {
-    box->setActive(false);
+    Say("Can't play " + name + ": " + clip.error());
 }
 
 }  // namespace qelt

@@ -24,6 +24,7 @@
 #include "recording/RenderScripts.h"
 #include "shell/ButtonController.h"
 #include "shell/Main_panel.h"
+#include "shell/Notice.h"
 #include "shell/StorageLocations.h"
 #include "shell/Uimanager.h"
 #include "shell/VideoEditor.h"
@@ -41,6 +42,7 @@ QELT_COMPONENT(ReplayCam, t) {
     t.field("Campos", &ReplayCam::Campos);
     t.field("Cam", &ReplayCam::Cam);
     t.field("songNotice", &ReplayCam::songNotice);
+    t.field("saveNotice", &ReplayCam::saveNotice);
     t.field("videoWidth", &ReplayCam::videoWidth);
     t.field("videoHeight", &ReplayCam::videoHeight);
     t.field("recordMicrophone", &ReplayCam::recordMicrophone);
@@ -259,6 +261,8 @@ void ReplayCam::onRecorderDone(uint64_t recording, const Mp4Recorder::Result& re
     lastResult = result;
     if (!result.ok) {
         Log::error("no video was saved for recording " + std::to_string(recording) + ": " + result.error);
+        // The home panel comes back after a recording that failed as after one that worked.
+        if (Notice* notice = saveNotice.get()) notice->Say("No video was saved: " + result.error);
         return;
     }
     OnReplay(result.path);

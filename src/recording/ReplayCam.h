@@ -19,6 +19,7 @@ class Camera;
 class CameraCapture;
 class Canvas;
 class RecordingClock;
+class Notice;
 class SongNotice;
 
 class ReplayCam : public Component {
@@ -39,6 +40,7 @@ class ReplayCam : public Component {
     Ref<Node> Campos;
     Ref<Camera> Cam;
     Ref<SongNotice> songNotice;  // says why a song that cannot be read is not recorded
+    Ref<Notice> saveNotice;      // on the home panel: says why a recording left no video
     int videoWidth = 720;
     int videoHeight = 1280;
     bool recordMicrophone = false;

@@ -13,6 +13,7 @@
 #include "platform/engine/Time.h"
 #include "platform/ui/Text.h"
 #include "shell/ButtonController.h"
+#include "shell/Notice.h"
 
 namespace qelt::test {
 namespace {
@@ -141,8 +142,14 @@ TEST_P(RecordingSession, EveryVideoHasThePictureTheSongAndItsLength) {
         EXPECT_TRUE(shown("Main_panel"));
 
         const Mp4Recorder::Result result = cam().lastResult;
+        // Home comes back after a failed recording as after a good one: only the notice tells them apart.
+        Notice& notice = *cam().saveNotice;
+        EXPECT_EQ(notice.box->activeInHierarchy(), step.take == Take::Failing) << notice.message->text;
         if (step.take == Take::Failing) {
             EXPECT_FALSE(result.ok);
+            EXPECT_EQ(notice.message->text, "No video was saved: " + result.error);
+            harness->wait(notice.shownSeconds + 0.5);
+            EXPECT_FALSE(notice.box->activeInHierarchy()) << "down after its time";
             continue;
         }
         ASSERT_TRUE(result.ok) << result.error;
