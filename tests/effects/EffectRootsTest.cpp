@@ -186,5 +186,40 @@ TEST_F(EffectRoots, EachRootKeepsItsWordsBelowTheEditorsTopControls) {
     }
 }
 
+// The editor lays the filter strip and the category chips over the foot of the picture. What an
+// effect stands there (a town, peaks, a row of bars) the user would not see while composing, so each
+// effect's pictures stay above those controls; only a backdrop as wide as the frame (ground, a veil)
+// and particles pass under them.
+TEST_F(EffectRoots, EachRootKeepsItsPicturesAboveTheEditorsBottomControls) {
+    Canvas* picture = canvasOf("ChangeGraph");
+    Canvas* controls = canvasOf("EditorControls");
+    ASSERT_TRUE(picture && controls);
+    const float frameBottom = -640, frameWidth = 720;
+    float safeBottom = frameBottom;
+    controls->forEachGraphic([&](const Graphic& g, const Mat4& toCanvas, const Rect*) {
+        const Span s = canvasSpan(g, toCanvas);
+        if (s.top < 0) safeBottom = std::max(safeBottom, s.top);
+    });
+    ASSERT_GT(safeBottom, frameBottom + 200) << "the bottom controls are found";
+    for (const std::string& name : kRoots) {
+        SCOPED_TRACE(name);
+        Node* r = root(name);
+        ASSERT_NE(r, nullptr);
+        showOnly(name);
+        harness->frames(2);
+        picture->forEachGraphic([&](const Graphic& g, const Mat4& toCanvas, const Rect*) {
+            if (!within(g.node(), *r)) return;
+            const Span s = canvasSpan(g, toCanvas);
+            const Rect rect = g.node().rect()->rect();
+            const float width = std::abs(toCanvas.transformPoint({rect.xMax(), rect.y, 0}).x -
+                                         toCanvas.transformPoint({rect.x, rect.y, 0}).x);
+            if (width >= frameWidth) return;
+            EXPECT_TRUE(s.bottom >= safeBottom || s.top <= frameBottom)
+                << g.node().name << " reaches " << safeBottom - s.bottom
+                << " units under the bottom controls";
+        });
+    }
+}
+
 }  // namespace
 }  // namespace qelt::test
