@@ -1,7 +1,6 @@
 #include "visuals/guiE3.h"
 
 #include "platform/engine/ClassRegistry.h"
-#include "platform/engine/Screen.h"
 #include "platform/ui/Gui.h"
 #include "visuals/LineWaveCollider.h"
 
@@ -14,7 +13,8 @@ QELT_COMPONENT(guiE3, t) {
 void guiE3::onGui() {
     auto* wave = waveSphere->getComponent<LineWaveCollider>();
     if (!wave) throw MissingReference("no LineWaveCollider on " + waveSphere->path());
-    const float w = float(Screen::width()), h = float(Screen::height());
+    const Rect screen = Gui::area();
+    const float w = screen.width, h = screen.height;
     wave->walkAuto = Gui::horizontalSlider({0.4f * w, h - 20, 0.2f * w, 10}, wave->walkAuto, -7, 7);
 }
 

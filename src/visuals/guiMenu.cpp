@@ -3,7 +3,6 @@
 #include "platform/effectpacks/WaveLine.h"
 #include "platform/engine/ClassRegistry.h"
 #include "platform/engine/Input.h"
-#include "platform/engine/Screen.h"
 #include "platform/ui/Gui.h"
 
 namespace qelt {
@@ -20,7 +19,9 @@ QELT_COMPONENT(guiMenu, t) {
 }
 
 void guiMenu::onGui() {
-    const float W = float(Screen::width()), H = float(Screen::height()), gw = guiWidth, gh = guiHeight;
+    // W and H are the part of the screen the editor's own controls leave to these (all of it elsewhere).
+    const Rect screen = Gui::area();
+    const float W = screen.width, H = screen.height, gw = guiWidth, gh = guiHeight;
     tgInt =
         Gui::toolbar({W - gw, H - gh + 20, gw - 30, 30}, tgInt, {tbContent[0], tbContent[1], tbContent[2]});
     const Ref<Node>* spheres[] = {&sphere1, &sphere2, &sphere3};

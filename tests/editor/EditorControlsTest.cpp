@@ -6,11 +6,17 @@
 
 #include "AppFixture.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Screen.h"
+#include "platform/render/SceneRenderer.h"
 #include "platform/render/Texture.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Gui.h"
+#include "platform/ui/GuiKeepOut.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
 #include "shell/Global.h"
+#include "visuals/guiMenu.h"
 
 namespace qelt::test {
 namespace {
@@ -171,6 +177,91 @@ TEST_F(Editor, GellaryShowsAWidePictureWholeEverywhere) {
         EXPECT_EQ(c.myImage->sprite, shownBefore);
         EXPECT_EQ(Global::CurrantTexture, textureBefore);
     }
+}
+
+Node* node(const std::string& name) {
+    Node* found = nullptr;
+    Engine::instance().forEachNode([&](Node& n) {
+        if (!found && n.name == name) found = &n;
+    });
+    return found;
+}
+
+// Where a UI node's rect lies on the screen, in pixels from the top-left.
+Rect onScreen(const Node& n) {
+    const Canvas* canvas = nullptr;
+    for (const Node* p = &n; p; p = p->parent())
+        if (auto* c = p->getComponent<Canvas>()) canvas = c;
+    const Rect r = n.rect()->rect();
+    const Mat4 toCanvas = canvas->nodeToCanvas(n);
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (Vec3 p : {Vec3{r.x, r.y, 0}, Vec3{r.xMax(), r.yMax(), 0}}) {
+        const Vec3 c = toCanvas.transformPoint(p);
+        const Vec2 s = canvas->canvasToScreen({c.x, c.y});
+        x0 = std::min(x0, s.x), x1 = std::max(x1, s.x), y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
+    }
+    const float h = float(Screen::height());
+    return {x0, h - y1, x1 - x0, y1 - y0};
+}
+
+// A tap with the pointer at a screen point (origin top-left).
+void tapAt(Harness& h, Vec2 p) {
+    Input::feedMouseMove({p.x, float(Screen::height()) - p.y});
+    Input::feedMouseButton(0, true);
+    h.frames(1);
+    Input::feedMouseButton(0, false);
+    h.frames(1);
+}
+
+// ShapeMagic's demo controls (a Red / Green / Blue toolbar, sliders, a toggle, labels) are laid out
+// from the foot of the screen. In the editor they stay above the caption, the filter strip and the
+// category chips, which show whole and take their taps; the demo controls still work, and where no
+// editor controls are they stand where they always did.
+TEST_F(Editor, ShapeMagicsDemoControlsLeaveTheCaptionAndTheBottomControlsClear) {
+    Harness& h = editor();
+    ASSERT_TRUE(h.call("Effectmanager.ShapeMagic"));
+    h.frames(2);
+    auto* menu = Engine::instance().findObjectOfType<guiMenu>();
+    ASSERT_NE(menu, nullptr);
+    // The same frame drawn with and without the controls: they show where the screens differ (more than
+    // by the last bit that the drawing of other items in the same bands may change).
+    const auto differ = [](Color32 a, Color32 b) {
+        return std::abs(a.r - b.r) > 8 || std::abs(a.g - b.g) > 8 || std::abs(a.b - b.b) > 8;
+    };
+    const RenderTarget withControls = SceneRenderer::shared().renderScreenShot();
+    Gui::beginFrame();
+    const RenderTarget& without = SceneRenderer::shared().renderScreenShot();
+    const float clearFrom = onScreen(*node("EnterName")).y;
+    ASSERT_LT(clearFrom, onScreen(*node("FilterStrip")).y);
+    int above = 0, below = 0;  // pixel rows count from the foot
+    for (int y = 0; y < without.height(); ++y)
+        for (int x = 0; x < without.width(); ++x)
+            if (differ(withControls.pixel(x, y), without.pixel(x, y)))
+                ++(float(without.height() - 1 - y) < clearFrom ? above : below);
+    EXPECT_GT(above, 2000) << "the demo controls are drawn";
+    EXPECT_EQ(below, 0) << "pixels of the caption or the bottom controls under the demo controls";
+
+    // The chip nearest the screen's bottom-right corner opens its panel; the toolbar takes a tap.
+    tapAt(h, onScreen(*node("FestivalChip")).center());
+    EXPECT_TRUE(controller().festival->activeSelf());
+    EXPECT_EQ(menu->tgInt, 0);
+    const float gw = menu->guiWidth, gh = menu->guiHeight;
+    const auto green = [&](Rect area) {
+        return Vec2{area.width - gw + (gw - 30) / 2, area.height - gh + 35};
+    };
+    tapAt(h, green(Gui::area()));
+    EXPECT_EQ(menu->tgInt, 1) << "the Green tab";
+
+    // Without the editor's controls the toolbar is at the screen's foot, as it always was.
+    Engine::instance().forEachNode([](Node& n) {
+        if (auto* k = n.getComponent<GuiKeepOut>()) k->setEnabled(false);
+    });
+    h.frames(1);
+    const Rect screen{0, 0, float(Screen::width()), float(Screen::height())};
+    EXPECT_EQ(Gui::area(), screen);
+    menu->tgInt = 0;
+    tapAt(h, green(screen));
+    EXPECT_EQ(menu->tgInt, 1);
 }
 
 }  // namespace

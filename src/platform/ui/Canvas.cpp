@@ -98,6 +98,13 @@ Vec2 Canvas::screenToCanvas(Vec2 screen) const {
     return {(screen.x - area.x) / s + r.x, (screen.y - area.y) / s + r.y};
 }
 
+Vec2 Canvas::canvasToScreen(Vec2 canvas) const {
+    float s = scaleFactor();
+    const Rect area = layoutArea();
+    Rect r = node().rect() ? node().rect()->rect() : Rect{};
+    return {(canvas.x - r.x) * s + area.x, (canvas.y - r.y) * s + area.y};
+}
+
 Mat4 Canvas::nodeToCanvas(const Node& n) const {
     Mat4 m;
     for (const Node* p = &n; p && p != &node(); p = p->parent()) m = p->transform().localMatrix() * m;

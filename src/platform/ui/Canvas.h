@@ -55,6 +55,8 @@ class Canvas : public Component, public Renderable {
     void layoutRoot();
     // Canvas-root space point under a screen pixel (origin bottom-left), for screen-space canvases.
     Vec2 screenToCanvas(Vec2 screen) const;
+    // The screen pixel (origin bottom-left) over a canvas-root space point; screenToCanvas undone.
+    Vec2 canvasToScreen(Vec2 canvas) const;
     // Node-local to canvas-root space, through the parents up to this canvas.
     Mat4 nodeToCanvas(const Node& n) const;
     // The local point of `n` under a screen pixel; false when the canvas is world space.

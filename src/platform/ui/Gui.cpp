@@ -1,10 +1,12 @@
 #include "platform/ui/Gui.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Input.h"
 #include "platform/engine/Screen.h"
+#include "platform/ui/GuiKeepOut.h"
 #include "platform/ui/UiSystem.h"
 
 namespace qelt {
@@ -89,6 +91,11 @@ float slider(Rect r, float value, float a, float b, bool horizontal) {
 }
 
 }  // namespace
+
+Rect Gui::area() {
+    const float w = float(Screen::width()), h = float(Screen::height());
+    return {0, 0, w, std::max(0.0f, h - GuiKeepOut::footBand())};
+}
 
 void Gui::label(Rect r, std::string_view t) {
     UiSystem::ensureInstalled();

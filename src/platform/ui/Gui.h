@@ -14,6 +14,10 @@ namespace qelt {
 
 class Gui {
   public:
+    // Where controls are laid out: the screen (origin top-left, y down, in screen pixels) down to
+    // the foot band a running GuiKeepOut holds for the screen's own controls. Lay controls out from
+    // its width and height rather than the screen's.
+    static Rect area();
     // A text in the rect.
     static void label(Rect r, std::string_view text);
     // A row of buttons; returns the selected index (the one tapped this frame, else `selected`).
