@@ -1,7 +1,7 @@
 #include "shell/DilogEscap.h"
 
 #include "platform/engine/ClassRegistry.h"
-#include "platform/engine/Input.h"
+#include "platform/ui/BackKey.h"
 
 namespace qelt {
 
@@ -9,8 +9,16 @@ QELT_COMPONENT(DilogEscap, t) {
     t.field("saveDialog", &DilogEscap::saveDialog);
 }
 
+void DilogEscap::onEnable() {
+    BackKey::listen(*this);
+}
+
+void DilogEscap::onDisable() {
+    BackKey::stopListening(*this);
+}
+
 void DilogEscap::onFrame() {
-    if (Input::getKeyDown(Key::Back)) saveDialog->setActive(false);
+    if (BackKey::pressedFor(*this)) saveDialog->setActive(false);
 }
 
 }  // namespace qelt

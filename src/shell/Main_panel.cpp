@@ -3,7 +3,7 @@
 #include "ads/AdManagerInt.h"
 #include "platform/engine/ClassRegistry.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Input.h"
+#include "platform/ui/BackKey.h"
 #include "shell/Uimanager.h"
 #include "shell/VideoEditor.h"
 #include "videos/Videolist_panel.h"
@@ -28,9 +28,18 @@ void Main_panel::OnVideo_btn() {
     AdManagerInt::Instance()->ShowInterstitial();
 }
 
-// Runs only while the home panel is active, so the back key leaves the app's main scene only here.
+void Main_panel::onEnable() {
+    BackKey::listen(*this);
+}
+
+void Main_panel::onDisable() {
+    BackKey::stopListening(*this);
+}
+
+// Runs only while the home panel is active, so the back key leaves the app's main scene only here, and
+// only when nothing shown over the panel (a video, an ad, a dialog) takes the key.
 void Main_panel::onFrame() {
-    if (Input::getKeyDown(Key::Back)) Engine::instance().loadScene("Splash");
+    if (BackKey::pressedFor(*this)) Engine::instance().loadScene("Splash");
 }
 
 }  // namespace qelt

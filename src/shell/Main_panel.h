@@ -8,6 +8,8 @@ class Main_panel : public Component {
   public:
     void OnPlay_btn();
     void OnVideo_btn();
+    void onEnable() override;
+    void onDisable() override;
     void onFrame() override;
 };
 

@@ -1,5 +1,10 @@
+#include <cstdlib>
+#include <functional>
+
 #include "ShellFixture.h"
+#include "platform/adsdk/TestAdPanel.h"
 #include "platform/engine/Input.h"
+#include "platform/media/FullScreenMovie.h"
 #include "shell/Uimanager.h"
 
 namespace qelt::test {
@@ -69,6 +74,48 @@ TEST_F(AppTest, BackKeyClosesAnOpenDialog) {
     h.keyBack();
     EXPECT_FALSE(dialog->activeSelf());
     EXPECT_EQ(Engine::instance().activeScene()->name(), "Main Scean");
+}
+
+// Over the home panel, the back key closes only what is shown on top of it, as that thing's own close
+// control does; the app stays on the home panel, and the next back there restarts from the splash.
+TEST_F(AppTest, TheBackKeyClosesOnlyWhatIsOverTheHomePanel) {
+    const auto video = storage / "clip.mp4";
+    const std::string make =
+        "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=180x320:rate=30:duration=1 "
+        "-pix_fmt yuv420p '" +
+        video.string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    Node* dialog = nullptr;
+    struct Case {
+        const char* over;
+        std::function<void()> open;
+        std::function<bool()> showing;
+    };
+    const Case cases[] = {
+        {"the video player", [&] { Uimanager::instance().PlayVideo(video.string()); },
+         [] { return FullScreenMovie::isShowing(); }},
+        {"the exit dialog", [&] { dialog->setActive(true); }, [&] { return dialog->activeSelf(); }},
+        {"a test ad", [] { TestAdPanel::show(TestAdPanel::Network::A, "Interstitial", [] {}); },
+         [] { return TestAdPanel::isShowing(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.over);
+        Harness& h = startToMain();
+        Engine::instance().forEachNode([&](Node& n) {
+            if (n.name == "ExitDialog") dialog = &n;
+        });
+        ASSERT_NE(dialog, nullptr);
+        c.open();
+        h.frames(2);
+        ASSERT_TRUE(c.showing());
+        h.keyBack();
+        h.frames(2);
+        EXPECT_FALSE(c.showing());
+        EXPECT_EQ(Engine::instance().activeScene()->name(), "Main Scean");
+        EXPECT_TRUE(active("Main_panel"));
+        h.keyBack();
+        EXPECT_EQ(Engine::instance().activeScene()->name(), "Splash") << "back on the home panel itself";
+    }
 }
 
 TEST_F(AppTest, AMissingPanelEndsOnlyThatOperation) {

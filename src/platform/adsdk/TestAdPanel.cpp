@@ -3,6 +3,7 @@
 #include "platform/engine/ClassRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneLoader.h"
+#include "platform/ui/BackKey.h"
 #include "platform/ui/Text.h"
 
 namespace qelt {
@@ -33,6 +34,18 @@ void TestAdPanel::show(Network network, const std::string& placement, std::funct
 
 bool TestAdPanel::isShowing() {
     return current() && current()->node().activeSelf();
+}
+
+void TestAdPanel::onEnable() {
+    BackKey::listen(*this);
+}
+
+void TestAdPanel::onDisable() {
+    BackKey::stopListening(*this);
+}
+
+void TestAdPanel::onFrame() {
+    if (BackKey::pressedFor(*this)) Close();
 }
 
 void TestAdPanel::Close() {

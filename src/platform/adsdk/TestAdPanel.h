@@ -21,8 +21,11 @@ class TestAdPanel : public Component {
     // first.
     static void show(Network network, const std::string& placement, std::function<void()> closed);
     static bool isShowing();
-    // The close control.
+    // The close control; the back key closes it too, as it does a phone's full-screen ad.
     void Close();
+    void onEnable() override;
+    void onDisable() override;
+    void onFrame() override;
 
   private:
     std::function<void()> closed_;

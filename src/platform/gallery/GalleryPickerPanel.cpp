@@ -2,10 +2,10 @@
 
 #include "platform/engine/ClassRegistry.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Input.h"
 #include "platform/gallery/GalleryCell.h"
 #include "platform/gallery/GalleryPicker.h"
 #include "platform/gallery/ThumbnailCache.h"
+#include "platform/ui/BackKey.h"
 #include "platform/ui/Text.h"
 
 namespace qelt {
@@ -38,8 +38,16 @@ void GalleryPickerPanel::Cancel() {
     GalleryPicker::answer(std::nullopt);
 }
 
+void GalleryPickerPanel::onEnable() {
+    BackKey::listen(*this);
+}
+
+void GalleryPickerPanel::onDisable() {
+    BackKey::stopListening(*this);
+}
+
 void GalleryPickerPanel::onFrame() {
-    if (Input::getKeyDown(Key::Back)) Cancel();
+    if (BackKey::pressedFor(*this)) Cancel();
 }
 
 }  // namespace qelt

@@ -27,6 +27,8 @@ class GalleryPickerPanel : public Component {
     // The cancel control: ends the pick with no picture.
     void Cancel();
     // The back key cancels too, as it does the phone's own picker.
+    void onEnable() override;
+    void onDisable() override;
     void onFrame() override;
 };
 

@@ -8,9 +8,9 @@
 #include "platform/audio/AudioVoice.h"
 #include "platform/engine/ClassRegistry.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Input.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/render/Texture.h"
+#include "platform/ui/BackKey.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -93,8 +93,16 @@ void MoviePlayerPanel::Close() {
     Engine::instance().destroy(&node());
 }
 
+void MoviePlayerPanel::onEnable() {
+    BackKey::listen(*this);
+}
+
+void MoviePlayerPanel::onDisable() {
+    BackKey::stopListening(*this);
+}
+
 void MoviePlayerPanel::onFrame() {
-    if (Input::getKeyDown(Key::Back)) Close();
+    if (BackKey::pressedFor(*this)) Close();
 }
 
 void MoviePlayerPanel::onLateFrame() {

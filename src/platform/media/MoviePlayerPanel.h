@@ -41,6 +41,8 @@ class MoviePlayerPanel : public Component {
     double time() const;
 
     // The back key closes it too, as it does the phone's own player.
+    void onEnable() override;
+    void onDisable() override;
     void onFrame() override;
     void onLateFrame() override;
 
