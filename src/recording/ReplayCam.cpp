@@ -111,12 +111,9 @@ Routine ReplayCam::firstFrame() {
 }
 
 void ReplayCam::saveBtn() {
-    const auto& song = Uimanager::Instance->DownloadedClip;
     // A song that cannot be read would record no video; the user is told why and stays in the editor.
-    if (song && song->failed()) {
-        if (SongNotice* notice = songNotice.get()) notice->Say(*song);
-        return;
-    }
+    if (const auto broken = brokenSong()) return keepEditing(*broken);
+    const auto& song = Uimanager::Instance->DownloadedClip;
     isrecordingStart = true;
     Sizepanal->setActive(true);
     // Setting a clip stops the player; after a first recording this source is the song's player, and
@@ -140,6 +137,8 @@ void ReplayCam::FullHD720() {
 }
 
 void ReplayCam::chooseSize(int width, int height) {
+    // A song still being read when save was pressed may have failed since.
+    if (const auto broken = brokenSong()) return keepEditing(*broken);
     videoWidth = width;
     videoHeight = height;
     // A size always starts a watched recording, whatever disarmed the flow since the save (a song end,
@@ -211,6 +210,9 @@ void ReplayCam::onLateFrame() {
         Log::error("recording stopped: the video cannot be written; back to the home panel");
         stopSteps();
     }
+    // Before the song-end check: a song that failed after the save has stopped the player too.
+    if (isrecordingStart || recordingLive())
+        if (const auto broken = brokenSong()) return keepEditing(*broken);
     if (!isrecordingStart) return;
     if (!ButtonController::Instance->AudioChek && recodchek) {
         recodchek = false;
@@ -241,6 +243,28 @@ bool ReplayCam::stopSteps() {
     ui.main_Panel->node().setActive(true);
     ui.videoEditor->node().setActive(false);
     return true;
+}
+
+std::shared_ptr<AudioClip> ReplayCam::brokenSong() const {
+    const Uimanager& ui = *Uimanager::Instance;
+    for (const std::shared_ptr<AudioClip>& song : {ui.DownloadedClip, ui.MainAudioSource->getClip()})
+        if (song && song->failed()) return song;
+    return nullptr;
+}
+
+void ReplayCam::keepEditing(const AudioClip& song) {
+    isrecordingStart = false;
+    recodchek = false;
+    Sizepanal->setActive(false);
+    if (recordingLive()) {
+        stopped_ = true;
+        audioInput.reset();
+        cameraInput.reset();
+        videoRecorder->abandon("the song cannot be played: " + song.error());
+        CamposEnd();
+        ChangeGraph->setRenderMode(RenderMode::ScreenSpaceCamera);
+    }
+    if (SongNotice* notice = songNotice.get()) notice->Say(song);
 }
 
 Routine ReplayCam::endvideo(uint64_t recording) {

@@ -15,6 +15,7 @@ namespace qelt {
 
 class AudioCapture;
 class AudioSource;
+class AudioClip;
 class Camera;
 class CameraCapture;
 class Canvas;
@@ -87,6 +88,11 @@ class ReplayCam : public Component {
     void framePicture();
     // Steps 1 to 7 of the song-end stop; false when there was no live recorder.
     bool stopSteps();
+    // The song to record when it cannot be played (picked, or in the player), else null.
+    std::shared_ptr<AudioClip> brokenSong() const;
+    // Ends the flow for a song that cannot be played: whatever was recorded of it is dropped, the
+    // editor stays as the user left it, and the song notice says why.
+    void keepEditing(const AudioClip& song);
     void onRecorderDone(uint64_t recording, const Mp4Recorder::Result& result);
 
     uint64_t recording_ = 0;  // serial of the current (or last) recording

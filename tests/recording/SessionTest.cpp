@@ -11,6 +11,7 @@
 #include "RecordingFixture.h"
 #include "music/SongNotice.h"
 #include "platform/engine/Time.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "shell/ButtonController.h"
 #include "shell/Notice.h"
@@ -198,6 +199,66 @@ TEST_F(RecordingSession, ASaveWithAnUnreadableSongSaysWhyAndTheNextSongRecords) 
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_NEAR(std::stod(probe(result.path)["format"].value("duration", "0")), kShort, 0.15);
     EXPECT_GT(soundRms(result.path), 0.03) << "silent";
+}
+
+// A song still being read when save (or a size) is pressed may turn out not to play only afterwards:
+// the user is told so on screen as for a song known to be broken, and nothing is lost: the editor
+// stays with the photo and caption the user chose, no video is made, and a song that plays records.
+TEST_F(RecordingSession, ASongThatFailsOnlyAfterTheSaveSaysWhyAndKeepsTheEditor) {
+    // Zeros named as an mp3: the decoder reads a long way into them before it gives up.
+    const auto broken = storage / "Music" / "big.mp3";
+    std::filesystem::create_directories(broken.parent_path());
+    std::ofstream(broken, std::ios::binary) << std::string(8'000'000, '\0');
+    const auto photo = storage / "photo.png";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=90x160 -frames:v 1 '" +
+                           photo.string() + "'")
+                              .c_str()),
+              0);
+    // The decoder gives up while the size panel is open, or once the recording has begun.
+    for (const char* presses : {"save", "save and a size"}) {
+        SCOPED_TRACE(presses);
+        startToHome();
+        ASSERT_TRUE(harness->press("PlayButton"));
+        harness->frames(1);
+        harness->call("ButtonController.Gellary", photo.string());
+        Uimanager& ui = Uimanager::instance();
+        Text& caption = *Engine::instance().find("EnterName")->getComponent<Text>();
+        caption.text = "Maya turns one";
+        const auto picture = ui.MainImage->sprite;
+        ASSERT_NE(picture, ui.defaultSprite);
+        // The pick and the presses in one go, before the decoder has had a frame.
+        harness->call("ButtonController.MusicGet", broken.string());
+        ASSERT_TRUE(harness->press("SaveButton"));
+        if (std::strcmp(presses, "save") != 0) {
+            ASSERT_TRUE(harness->press("Size360Button"));
+        }
+        auto* notice = Engine::instance().findObjectOfType<SongNotice>();
+        ASSERT_NE(notice, nullptr);
+        harness->frames(30);
+        EXPECT_TRUE(notice->box->activeInHierarchy()) << "the reason is on screen";
+        EXPECT_EQ(notice->message->text, "Can't play big.mp3: not an audio file");
+        EXPECT_TRUE(shown("Editor"));
+        EXPECT_FALSE(shown("Main_panel"));
+        EXPECT_FALSE(cam().Sizepanal->activeSelf());
+        EXPECT_FALSE(cam().Loader->activeInHierarchy()) << "the busy ring is gone";
+        EXPECT_EQ(ui.MainImage->sprite, picture) << "the photo is kept";
+        EXPECT_EQ(caption.text, "Maya turns one");
+        EXPECT_TRUE(filesIn(appFolder()).empty()) << "no video of a song that cannot be played";
+        EXPECT_TRUE(JavaBridge::pluginPaths().empty());
+
+        harness->call("ButtonController.MusicGet", song(kShort));
+        harness->frames(1);
+        ASSERT_TRUE(harness->press("SaveButton"));
+        harness->frames(1);
+        ASSERT_TRUE(harness->press("Size360Button"));
+        ASSERT_TRUE(recordUntilDone(kShort + 2));
+        const Mp4Recorder::Result result = cam().lastResult;
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_NEAR(std::stod(probe(result.path)["format"].value("duration", "0")), kShort, 0.15);
+        EXPECT_GT(soundRms(result.path), 0.03) << "silent";
+        std::filesystem::remove(result.path);
+        JavaBridge::reset();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
