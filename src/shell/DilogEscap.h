@@ -3,15 +3,16 @@
 // it takes the key.
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
+#include "platform/ui/BackKey.h"
 
 namespace qelt {
 
-class DilogEscap : public Component {
+class DilogEscap : public BackKeyHandler {
   public:
     Ref<Node> saveDialog;
-    void onEnable() override;
-    void onDisable() override;
-    void onFrame() override;
+
+  private:
+    void onBack() override;
 };
 
 }  // namespace qelt

@@ -3,7 +3,6 @@
 #include "ads/AdManagerInt.h"
 #include "platform/engine/ClassRegistry.h"
 #include "platform/engine/Engine.h"
-#include "platform/ui/BackKey.h"
 #include "shell/Uimanager.h"
 #include "shell/VideoEditor.h"
 #include "videos/Videolist_panel.h"
@@ -28,18 +27,10 @@ void Main_panel::OnVideo_btn() {
     AdManagerInt::Instance()->ShowInterstitial();
 }
 
-void Main_panel::onEnable() {
-    BackKey::listen(*this);
-}
-
-void Main_panel::onDisable() {
-    BackKey::stopListening(*this);
-}
-
 // Runs only while the home panel is active, so the back key leaves the app's main scene only here, and
 // only when nothing shown over the panel (a video, an ad, a dialog) takes the key.
-void Main_panel::onFrame() {
-    if (BackKey::pressedFor(*this)) Engine::instance().loadScene("Splash");
+void Main_panel::onBack() {
+    Engine::instance().loadScene("Splash");
 }
 
 }  // namespace qelt

@@ -1,16 +1,17 @@
 #pragma once
 // The home panel: play leads to the editor, videos to the saved-video list, back to the splash.
 #include "platform/engine/Component.h"
+#include "platform/ui/BackKey.h"
 
 namespace qelt {
 
-class Main_panel : public Component {
+class Main_panel : public BackKeyHandler {
   public:
     void OnPlay_btn();
     void OnVideo_btn();
-    void onEnable() override;
-    void onDisable() override;
-    void onFrame() override;
+
+  private:
+    void onBack() override;
 };
 
 }  // namespace qelt

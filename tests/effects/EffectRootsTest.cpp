@@ -87,6 +87,9 @@ class EffectRoots : public ::testing::Test {
         harness->runUntil([&] { return Time::unscaledTime() - start >= seconds; }, 1000);
     }
 
+    template <class F>
+    void forEachRootsGraphic(const Canvas& picture, F&& fn);
+
     fs::path storage;
     std::unique_ptr<Harness> harness;
 };
@@ -148,6 +151,20 @@ bool within(const Node& n, const Node& ancestor) {
         if (p == &ancestor) return true;
     return false;
 }
+// Shows each root alone in the editor and hands `fn` each of its graphics the picture canvas draws.
+template <class F>
+void EffectRoots::forEachRootsGraphic(const Canvas& picture, F&& fn) {
+    for (const std::string& name : kRoots) {
+        SCOPED_TRACE(name);
+        Node* r = root(name);
+        ASSERT_NE(r, nullptr);
+        showOnly(name);
+        harness->frames(2);
+        picture.forEachGraphic([&](const Graphic& g, const Mat4& toCanvas, const Rect*) {
+            if (within(g.node(), *r)) fn(g, toCanvas);
+        });
+    }
+}
 Canvas* canvasOf(const std::string& nodeName) {
     Canvas* found = nullptr;
     Engine::instance().forEachNode([&](Node& n) {
@@ -171,19 +188,12 @@ TEST_F(EffectRoots, EachRootKeepsItsWordsBelowTheEditorsTopControls) {
         if (s.bottom > 0) safeTop = std::min(safeTop, s.bottom);
     });
     ASSERT_LT(safeTop, frameTop - 200) << "the top controls are found";
-    for (const std::string& name : kRoots) {
-        SCOPED_TRACE(name);
-        Node* r = root(name);
-        ASSERT_NE(r, nullptr);
-        showOnly(name);
-        harness->frames(2);
-        picture->forEachGraphic([&](const Graphic& g, const Mat4& toCanvas, const Rect*) {
-            if (!within(g.node(), *r) || !dynamic_cast<const Text*>(&g)) return;
-            const Span s = canvasSpan(g, toCanvas);
-            EXPECT_TRUE(s.top <= safeTop || s.bottom >= frameTop)
-                << g.node().name << " reaches " << s.top - safeTop << " units under the top controls";
-        });
-    }
+    forEachRootsGraphic(*picture, [&](const Graphic& g, const Mat4& toCanvas) {
+        if (!dynamic_cast<const Text*>(&g)) return;
+        const Span s = canvasSpan(g, toCanvas);
+        EXPECT_TRUE(s.top <= safeTop || s.bottom >= frameTop)
+            << g.node().name << " reaches " << s.top - safeTop << " units under the top controls";
+    });
 }
 
 // The editor lays the filter strip and the category chips over the foot of the picture. What an
@@ -201,24 +211,15 @@ TEST_F(EffectRoots, EachRootKeepsItsPicturesAboveTheEditorsBottomControls) {
         if (s.top < 0) safeBottom = std::max(safeBottom, s.top);
     });
     ASSERT_GT(safeBottom, frameBottom + 200) << "the bottom controls are found";
-    for (const std::string& name : kRoots) {
-        SCOPED_TRACE(name);
-        Node* r = root(name);
-        ASSERT_NE(r, nullptr);
-        showOnly(name);
-        harness->frames(2);
-        picture->forEachGraphic([&](const Graphic& g, const Mat4& toCanvas, const Rect*) {
-            if (!within(g.node(), *r)) return;
-            const Span s = canvasSpan(g, toCanvas);
-            const Rect rect = g.node().rect()->rect();
-            const float width = std::abs(toCanvas.transformPoint({rect.xMax(), rect.y, 0}).x -
-                                         toCanvas.transformPoint({rect.x, rect.y, 0}).x);
-            if (width >= frameWidth) return;
-            EXPECT_TRUE(s.bottom >= safeBottom || s.top <= frameBottom)
-                << g.node().name << " reaches " << safeBottom - s.bottom
-                << " units under the bottom controls";
-        });
-    }
+    forEachRootsGraphic(*picture, [&](const Graphic& g, const Mat4& toCanvas) {
+        const Span s = canvasSpan(g, toCanvas);
+        const Rect rect = g.node().rect()->rect();
+        const float width = std::abs(toCanvas.transformPoint({rect.xMax(), rect.y, 0}).x -
+                                     toCanvas.transformPoint({rect.x, rect.y, 0}).x);
+        if (width >= frameWidth) return;
+        EXPECT_TRUE(s.bottom >= safeBottom || s.top <= frameBottom)
+            << g.node().name << " reaches " << safeBottom - s.bottom << " units under the bottom controls";
+    });
 }
 
 }  // namespace

@@ -89,6 +89,19 @@ class RecordingSession : public RecordingTest, public ::testing::WithParamInterf
         }
         return path.string();
     }
+    // In the editor: a short song picked, saved at 360: its video has its length and its sound.
+    void expectAShortSongRecords() {
+        harness->call("ButtonController.MusicGet", song(kShort));
+        harness->frames(1);
+        ASSERT_TRUE(harness->press("SaveButton"));
+        harness->frames(1);
+        ASSERT_TRUE(harness->press("Size360Button"));
+        ASSERT_TRUE(recordUntilDone(kShort + 2));
+        const Mp4Recorder::Result result = cam().lastResult;
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_NEAR(std::stod(probe(result.path)["format"].value("duration", "0")), kShort, 0.15);
+        EXPECT_GT(soundRms(result.path), 0.03) << "silent";
+    }
     // The tallest bar of the editor's spectrum once the bars have had a second to follow the sound
     // (they keep their heights while the editor is hidden).
     float tallestBar() {
@@ -189,16 +202,7 @@ TEST_F(RecordingSession, ASaveWithAnUnreadableSongSaysWhyAndTheNextSongRecords) 
         EXPECT_FALSE(cam().Sizepanal->activeSelf()) << "no size panel for a song that cannot be recorded";
         EXPECT_TRUE(shown("Editor"));
     }
-    harness->call("ButtonController.MusicGet", song(kShort));
-    harness->frames(1);
-    ASSERT_TRUE(harness->press("SaveButton"));
-    harness->frames(1);
-    ASSERT_TRUE(harness->press("Size360Button"));
-    ASSERT_TRUE(recordUntilDone(kShort + 2));
-    const Mp4Recorder::Result result = cam().lastResult;
-    ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_NEAR(std::stod(probe(result.path)["format"].value("duration", "0")), kShort, 0.15);
-    EXPECT_GT(soundRms(result.path), 0.03) << "silent";
+    expectAShortSongRecords();
 }
 
 // A song still being read when save (or a size) is pressed may turn out not to play only afterwards:
@@ -246,17 +250,8 @@ TEST_F(RecordingSession, ASongThatFailsOnlyAfterTheSaveSaysWhyAndKeepsTheEditor)
         EXPECT_TRUE(filesIn(appFolder()).empty()) << "no video of a song that cannot be played";
         EXPECT_TRUE(JavaBridge::pluginPaths().empty());
 
-        harness->call("ButtonController.MusicGet", song(kShort));
-        harness->frames(1);
-        ASSERT_TRUE(harness->press("SaveButton"));
-        harness->frames(1);
-        ASSERT_TRUE(harness->press("Size360Button"));
-        ASSERT_TRUE(recordUntilDone(kShort + 2));
-        const Mp4Recorder::Result result = cam().lastResult;
-        ASSERT_TRUE(result.ok) << result.error;
-        EXPECT_NEAR(std::stod(probe(result.path)["format"].value("duration", "0")), kShort, 0.15);
-        EXPECT_GT(soundRms(result.path), 0.03) << "silent";
-        std::filesystem::remove(result.path);
+        expectAShortSongRecords();
+        for (const std::string& f : filesIn(appFolder())) std::filesystem::remove(appFolder() / f);
         JavaBridge::reset();
     }
 }

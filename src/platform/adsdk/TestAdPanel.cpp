@@ -3,7 +3,6 @@
 #include "platform/engine/ClassRegistry.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneLoader.h"
-#include "platform/ui/BackKey.h"
 #include "platform/ui/Text.h"
 
 namespace qelt {
@@ -36,16 +35,8 @@ bool TestAdPanel::isShowing() {
     return current() && current()->node().activeSelf();
 }
 
-void TestAdPanel::onEnable() {
-    BackKey::listen(*this);
-}
-
-void TestAdPanel::onDisable() {
-    BackKey::stopListening(*this);
-}
-
-void TestAdPanel::onFrame() {
-    if (BackKey::pressedFor(*this)) Close();
+void TestAdPanel::onBack() {
+    Close();
 }
 
 void TestAdPanel::Close() {

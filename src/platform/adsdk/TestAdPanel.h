@@ -7,12 +7,13 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
+#include "platform/ui/BackKey.h"
 
 namespace qelt {
 
 class Text;
 
-class TestAdPanel : public Component {
+class TestAdPanel : public BackKeyHandler {
   public:
     enum class Network { A, B };
     Ref<Text> network;  // "Network A · Interstitial"
@@ -21,13 +22,12 @@ class TestAdPanel : public Component {
     // first.
     static void show(Network network, const std::string& placement, std::function<void()> closed);
     static bool isShowing();
-    // The close control; the back key closes it too, as it does a phone's full-screen ad.
+    // The close control.
     void Close();
-    void onEnable() override;
-    void onDisable() override;
-    void onFrame() override;
 
   private:
+    // The back key closes it too, as it does a phone's full-screen ad.
+    void onBack() override;
     std::function<void()> closed_;
 };
 

@@ -5,7 +5,6 @@
 #include "platform/gallery/GalleryCell.h"
 #include "platform/gallery/GalleryPicker.h"
 #include "platform/gallery/ThumbnailCache.h"
-#include "platform/ui/BackKey.h"
 #include "platform/ui/Text.h"
 
 namespace qelt {
@@ -38,16 +37,8 @@ void GalleryPickerPanel::Cancel() {
     GalleryPicker::answer(std::nullopt);
 }
 
-void GalleryPickerPanel::onEnable() {
-    BackKey::listen(*this);
-}
-
-void GalleryPickerPanel::onDisable() {
-    BackKey::stopListening(*this);
-}
-
-void GalleryPickerPanel::onFrame() {
-    if (BackKey::pressedFor(*this)) Cancel();
+void GalleryPickerPanel::onBack() {
+    Cancel();
 }
 
 }  // namespace qelt

@@ -9,13 +9,14 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
+#include "platform/ui/BackKey.h"
 
 namespace qelt {
 
 class GalleryCell;
 class Text;
 
-class GalleryPickerPanel : public Component {
+class GalleryPickerPanel : public BackKeyHandler {
   public:
     Ref<Text> title;
     Ref<Node> content;  // parent of the cells; its layout places them
@@ -26,10 +27,10 @@ class GalleryPickerPanel : public Component {
     void show(const std::string& titleText, const std::string& mime, const std::vector<std::string>& paths);
     // The cancel control: ends the pick with no picture.
     void Cancel();
+
+  private:
     // The back key cancels too, as it does the phone's own picker.
-    void onEnable() override;
-    void onDisable() override;
-    void onFrame() override;
+    void onBack() override;
 };
 
 }  // namespace qelt

@@ -10,7 +10,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/render/Texture.h"
-#include "platform/ui/BackKey.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -93,16 +92,8 @@ void MoviePlayerPanel::Close() {
     Engine::instance().destroy(&node());
 }
 
-void MoviePlayerPanel::onEnable() {
-    BackKey::listen(*this);
-}
-
-void MoviePlayerPanel::onDisable() {
-    BackKey::stopListening(*this);
-}
-
-void MoviePlayerPanel::onFrame() {
-    if (BackKey::pressedFor(*this)) Close();
+void MoviePlayerPanel::onBack() {
+    Close();
 }
 
 void MoviePlayerPanel::onLateFrame() {

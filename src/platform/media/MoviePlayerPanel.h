@@ -10,6 +10,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
+#include "platform/ui/BackKey.h"
 
 namespace qelt {
 
@@ -19,7 +20,7 @@ class Slider;
 class Text;
 class VideoPlayer;
 
-class MoviePlayerPanel : public Component {
+class MoviePlayerPanel : public BackKeyHandler {
   public:
     Ref<VideoPlayer> video;
     Ref<RawImage> frame;
@@ -40,13 +41,11 @@ class MoviePlayerPanel : public Component {
     // Seconds into the video.
     double time() const;
 
-    // The back key closes it too, as it does the phone's own player.
-    void onEnable() override;
-    void onDisable() override;
-    void onFrame() override;
     void onLateFrame() override;
 
   private:
+    // The back key closes it too, as it does the phone's own player.
+    void onBack() override;
     void seekTo(double seconds);
     void refresh();
 };

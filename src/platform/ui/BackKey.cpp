@@ -60,6 +60,18 @@ void BackKey::stopListening(const Component& handler) {
     std::erase_if(state().listeners, [&](const Listener& l) { return l.handler == &handler; });
 }
 
+void BackKeyHandler::onEnable() {
+    BackKey::listen(*this);
+}
+
+void BackKeyHandler::onDisable() {
+    BackKey::stopListening(*this);
+}
+
+void BackKeyHandler::onFrame() {
+    if (BackKey::pressedFor(*this)) onBack();
+}
+
 bool BackKey::pressedFor(const Component& handler) {
     if (!Input::getKeyDown(Key::Back)) return false;
     State& s = state();
