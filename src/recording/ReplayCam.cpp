@@ -258,6 +258,7 @@ void ReplayCam::keepEditing(const AudioClip& song) {
     Sizepanal->setActive(false);
     if (recordingLive()) {
         stopped_ = true;
+        droppedForSong_ = recording_;
         audioInput.reset();
         cameraInput.reset();
         videoRecorder->abandon("the song cannot be played: " + song.error());
@@ -286,7 +287,8 @@ void ReplayCam::onRecorderDone(uint64_t recording, const Mp4Recorder::Result& re
     if (!result.ok) {
         Log::error("no video was saved for recording " + std::to_string(recording) + ": " + result.error);
         // The home panel comes back after a recording that failed as after one that worked.
-        if (Notice* notice = saveNotice.get()) notice->Say("No video was saved: " + result.error);
+        if (Notice* notice = saveNotice.get(); notice && recording != droppedForSong_)
+            notice->Say("No video was saved: " + result.error);
         return;
     }
     OnReplay(result.path);

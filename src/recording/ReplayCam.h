@@ -95,7 +95,8 @@ class ReplayCam : public Component {
     void keepEditing(const AudioClip& song);
     void onRecorderDone(uint64_t recording, const Mp4Recorder::Result& result);
 
-    uint64_t recording_ = 0;  // serial of the current (or last) recording
+    uint64_t recording_ = 0;       // serial of the current (or last) recording
+    uint64_t droppedForSong_ = 0;  // the recording keepEditing dropped; its song notice said why
     bool stopped_ = true;
 };
 

@@ -241,6 +241,7 @@ TEST_F(RecordingSession, ASongThatFailsOnlyAfterTheSaveSaysWhyAndKeepsTheEditor)
         harness->frames(30);
         EXPECT_TRUE(notice->box->activeInHierarchy()) << "the reason is on screen";
         EXPECT_EQ(notice->message->text, "Can't play big.mp3: not an audio file");
+        EXPECT_FALSE(shown("HomeNoticeBox")) << "said once, by the song notice";
         EXPECT_TRUE(shown("Editor"));
         EXPECT_FALSE(shown("Main_panel"));
         EXPECT_FALSE(cam().Sizepanal->activeSelf());
