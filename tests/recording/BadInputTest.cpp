@@ -239,6 +239,53 @@ TEST_F(BadInput, AFailedOutputCopyKeepsTheFileThatWasThere) {
     }
 }
 
+// An --output that names the song or the photo itself (however it is spelt or linked to) would be
+// replaced by the video: refused before anything starts, both kept. A link named as the output is
+// only a name: the video takes its place and the song stays.
+TEST_F(BadInput, AnOutputOntoTheSongOrThePhotoIsRefusedAndBothAreKept) {
+    const fs::path in = storage / "in";
+    fs::create_directories(in);
+    const fs::path song = in / "song.wav", photo = in / "photo.png";
+    fs::copy_file(makeTone(songs, 1.0), song);
+    ASSERT_EQ(
+        std::system(("ffmpeg -v error -f lavfi -i color=red:size=64x64 -frames:v 1 '" + photo.string() + "'")
+                        .c_str()),
+        0);
+    fs::create_symlink("song.wav", in / "via link.wav");
+    fs::create_symlink("song.wav", in / "link to song.mp4");
+    auto bytes = [](const fs::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    const std::string songBytes = bytes(song), photoBytes = bytes(photo);
+    struct Case {
+        std::string name;
+        fs::path songArg, output;
+        int status;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"the song", song, song, 2, "--output is the song itself, which the video would replace: "},
+        {"the song spelt another way", song, in / "." / ".." / "in" / "song.wav", 2,
+         "--output is the song itself"},
+        {"the file a linked song stands for", in / "via link.wav", song, 2, "--output is the song itself"},
+        {"the photo", song, photo, 2, "--output is the photo itself, which the video would replace: "},
+        {"a link to the song", song, in / "link to song.mp4", 0, ""},
+    };
+    for (const Case& c : cases) {
+        QeltProcess p({"render", c.songArg.string(), "--photo", photo.string(), "--size", "360", "--storage",
+                       storage.string(), "--output", c.output.string()},
+                      storage / "logs" / c.name);
+        EXPECT_EQ(p.wait(), c.status) << c.name << ": " << p.err();
+        EXPECT_NE(p.err().find(c.said), std::string::npos) << c.name << ": " << p.err();
+        EXPECT_EQ(bytes(song), songBytes) << c.name << ": the song is kept";
+        EXPECT_EQ(bytes(photo), photoBytes) << c.name << ": the photo is kept";
+        if (c.status != 0) expectNothingInTheAppFolder(c.name);
+    }
+    EXPECT_FALSE(fs::is_symlink(in / "link to song.mp4")) << "the video took the link's name";
+    EXPECT_EQ(stream(probe((in / "link to song.mp4").string()), "video").value("width", 0), 360);
+}
+
 TEST_F(BadInput, ScreenshotUnderAFileIsAMessageNotAnAbort) {
     std::ofstream(storage / "a file") << "x";
     QeltProcess p({"screenshot", "--storage", storage.string(), "--frames", "1", "-o",

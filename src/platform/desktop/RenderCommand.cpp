@@ -135,6 +135,26 @@ bool copyInto(const std::string& from, const std::string& target, std::string& e
 
 int record(const RenderOptions& o);
 
+// The copy is renamed onto `--output`: when that name is where the song's or the photo's bytes are
+// (links followed up to it, not through it), the video would take the place of what it was made
+// from. "" when it is not.
+std::string outputReplacesInput(const RenderOptions& o) {
+    namespace fs = std::filesystem;
+    if (o.output.empty()) return "";
+    std::error_code ec;
+    const fs::path target(o.output);
+    const fs::path replaced =
+        fs::weakly_canonical(fs::absolute(target, ec).parent_path(), ec) / target.filename();
+    for (const auto& [what, input] : {std::pair{"song", &o.song}, std::pair{"photo", &o.photo}}) {
+        if (input->empty()) continue;
+        const fs::path bytes = fs::canonical(*input, ec);
+        if (!ec && bytes == replaced)
+            return std::string("--output is the ") + what +
+                   " itself, which the video would replace: " + o.output;
+    }
+    return "";
+}
+
 // The reason the gallery's loader gives for `photo`, or "" when it loads into `loaded`: the pick made
 // later reads it with the same loader, so a photo that passes here is the one the video shows, and is
 // handed `loaded` so that a big photo is not decoded a second time.
@@ -207,6 +227,7 @@ int record(const RenderOptions& given) {
         if (const std::string problem = photoProblem(o.photo, photo); !problem.empty())
             return fail("cannot read photo: " + problem, kExitInputUnreadable);
     }
+    if (const std::string why = outputReplacesInput(o); !why.empty()) return fail(why, kExitUsage);
 
     HarnessOptions ho;
     ho.storage = o.storage.empty() ? HarnessOptions::defaultStorage() : o.storage;
