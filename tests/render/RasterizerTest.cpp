@@ -483,3 +483,83 @@ TEST(Rasterizer, WorldClipFollowsTheProjectedCanvasPlane) {
         expectColor(target, int(s.x), int(s.y), p.inside ? kWhite : kBlack, 40);
     }
 }
+
+// A picture over the whole target hides what is under it, and what comes after it still draws over it;
+// a picture that leaves a pixel uncovered or see-through does not.
+TEST(Rasterizer, APictureOverTheWholeTargetHidesWhatIsUnderIt) {
+    constexpr int kSize = 64;
+    auto holed = quadrantTexture(kSize);
+    {
+        std::vector<Color32> px = holed->getPixels32();
+        px[size_t(20) * kSize + 10] = {0, 0, 0, 0};
+        holed->setPixels32(px);
+    }
+    struct Case {
+        const char* name;
+        std::shared_ptr<Texture> picture;
+        Rect rect;
+        bool exact;  // the target must be the picture itself, pixel for pixel, outside the top item
+        // A pixel (screen coordinates) and the colour it must have.
+        Vec2 probe;
+        Color32 want;
+    } cases[] = {
+        {"the picture at the target's size",
+         quadrantTexture(kSize),
+         {0, 0, kSize, kSize},
+         true,
+         {10, 20},
+         kRed},
+        {"a half-size picture scaled up",
+         quadrantTexture(kSize / 2),
+         {0, 0, kSize, kSize},
+         false,
+         {10, 50},
+         kGreen},
+        {"a picture hanging over every edge",
+         quadrantTexture(kSize),
+         {-8, -8, kSize + 16, kSize + 16},
+         false,
+         {60, 40},
+         kBlue},
+        {"a see-through pixel shows the item under it", holed, {0, 0, kSize, kSize}, false, {10, 20}, kWhite},
+        {"an uncovered column shows the item under it",
+         quadrantTexture(kSize),
+         {1, 0, kSize, kSize},
+         false,
+         {0, 20},
+         kWhite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int threads : {1, 3}) {
+            Rasterizer r(threads);
+            RenderTarget target(kSize, kSize);
+            DisplayList list;
+            ImageDraw under;
+            under.quad = Quad::screen({0, 0, kSize, kSize});
+            under.sprite = Sprite::fromTexture(solidTexture(4, 4, kWhite));
+            list.addImage(under);
+            ImageDraw picture;
+            picture.quad = Quad::screen(c.rect);
+            picture.sprite = Sprite::fromTexture(c.picture);
+            list.addImage(picture);
+            ImageDraw over;  // half-transparent black over the top-right corner
+            over.quad = Quad::screen({48, 48, 16, 16});
+            over.sprite = Sprite::fromTexture(solidTexture(4, 4, kWhite));
+            over.color = {0, 0, 0, 0.5f};
+            list.addImage(over);
+            for (int frame = 0; frame < 2; ++frame) {
+                r.renderScreen(list, target, Color::black());
+                expectColor(target, int(c.probe.x), int(c.probe.y), c.want, 1);
+                expectColor(target, 56, 56, {0, 0, 128, 255}, 2);
+                if (!c.exact) continue;
+                const uint32_t* want = c.picture->argb();
+                for (int y = 0; y < 16; ++y)  // the rows below the top item, top-down
+                    ASSERT_EQ(std::memcmp(target.pixels() + size_t(y + 16) * kSize,
+                                          want + size_t(y + 16) * kSize, size_t(kSize) * 4),
+                              0)
+                        << "row " << y + 16;
+            }
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "platform/render/BandPool.h"
 #include "platform/render/FilterStage.h"
@@ -31,6 +32,13 @@ struct Rasterizer::Impl {
 
     RasterFrame frame;
     std::vector<uint32_t> order;
+    // Where in `order` drawing starts: the last picture that covers the whole target, when there is one.
+    size_t firstDrawn = 0;
+    bool covered = false;
+    // The cover lands on the target pixel for pixel (within a 256th of a pixel, under what bilinear
+    // sampling can tell): its rows are copied. Target pixel (x, y) is source pixel (x + copyX, y + copyY).
+    bool coverCopied = false;
+    int copyX = 0, copyY = 0;
     std::vector<float> distances;
     std::vector<Prepared> prepared;
 
@@ -52,6 +60,7 @@ struct Rasterizer::Impl {
     void frameRender(const DisplayList& l, RenderTarget& target);
     void prepare(const DrawItem& item);
     void drawBand(int index);
+    bool copiedStraight(const Prepared& p);
     void drawItem(cairo_t* cr, Band& band, const Prepared& p);
     void endFrame();
 };
@@ -170,7 +179,17 @@ void Rasterizer::Impl::drawBand(int index) {
     Band& band = bands[index];
     cairo_t* cr = band.cr.get();
     int rows = band.y1 - band.y0;
-    if (clearArgb) {
+    if (coverCopied) {
+        const Source& s = prepared[order[firstDrawn]].source;
+        auto* dst = cairo_image_surface_get_data(band.surface.get());
+        const int stride = cairo_image_surface_get_stride(band.surface.get());
+        for (int y = band.y0; y < band.y1; ++y)
+            std::memcpy(dst + size_t(y - band.y0) * stride,
+                        reinterpret_cast<const unsigned char*>(s.data) + size_t(y + copyY) * s.stride +
+                            size_t(copyX) * 4,
+                        size_t(bandWidth) * 4);
+        cairo_surface_mark_dirty(band.surface.get());
+    } else if (clearArgb && !covered) {
         pixman_fill(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(band.surface.get())),
                     cairo_image_surface_get_stride(band.surface.get()) / 4, 32, 0, 0, bandWidth, rows,
                     *clearArgb);
@@ -180,7 +199,8 @@ void Rasterizer::Impl::drawBand(int index) {
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     float top = float(band.y0), bottom = float(band.y1);
-    for (uint32_t idx : order) {
+    for (size_t k = firstDrawn + (coverCopied ? 1 : 0); k < order.size(); ++k) {
+        const uint32_t idx = order[k];
         const Prepared& p = prepared[idx];
         if (!p.visible || p.maxY < top - 1 || p.minY > bottom + 1) continue;
         cairo_save(cr);
@@ -209,6 +229,24 @@ void Rasterizer::Impl::drawBand(int index) {
             bs.surface.reset();
             bs.data = nullptr;
         }
+}
+
+bool Rasterizer::Impl::copiedStraight(const Prepared& p) {
+    const Piece& pc = frame.pieces[p.pieceFirst];
+    // Source pixels per device pixel, and the source position of device pixel 0.
+    const double kx = pc.sw / (pc.dw * p.affine.xx), ky = pc.sh / (pc.dh * p.affine.yy);
+    const double sx = pc.sx + (-p.affine.x0 / p.affine.xx - pc.dx) * (pc.sw / pc.dw);
+    const double sy = pc.sy + (-p.affine.y0 / p.affine.yy - pc.dy) * (pc.sh / pc.dh);
+    const double ox = std::round(sx), oy = std::round(sy);
+    constexpr double kTolerance = 1.0 / 256;
+    if (std::fabs(kx - 1) * bandWidth > kTolerance || std::fabs(ky - 1) * bandHeight > kTolerance ||
+        std::fabs(sx - ox) > kTolerance || std::fabs(sy - oy) > kTolerance)
+        return false;
+    if (ox < 0 || oy < 0 || ox + bandWidth > p.source.width || oy + bandHeight > p.source.height)
+        return false;
+    copyX = int(ox);
+    copyY = int(oy);
+    return true;
 }
 
 void Rasterizer::Impl::endFrame() {
@@ -255,6 +293,15 @@ void Rasterizer::Impl::frameRender(const DisplayList& l, RenderTarget& target) {
         if (distances[a] != distances[b]) return distances[a] > distances[b];
         return items[a].sequence < items[b].sequence;
     });
+    firstDrawn = 0;
+    covered = false;
+    for (size_t k = order.size(); k-- > 0;)
+        if (const Prepared& p = prepared[order[k]]; p.visible && p.coversTarget) {
+            firstDrawn = k;
+            covered = true;
+            break;
+        }
+    coverCopied = covered && copiedStraight(prepared[order[firstDrawn]]);
     auto job = [this](int i) { drawBand(i); };
     pool.run(static_cast<int>(bands.size()), job);
     endFrame();

@@ -314,6 +314,13 @@ bool Texture::whiteOnly() const {
     return white_;
 }
 
+bool Texture::opaque() const {
+    if (opaqueVersion_ == version_) return opaque_;
+    opaque_ = std::all_of(pixels_.begin(), pixels_.end(), [](uint32_t v) { return (v >> 24) == 255; });
+    opaqueVersion_ = version_;
+    return opaque_;
+}
+
 int Texture::steepestStep() const {
     if (stepVersion_ == version_) return step_;
     auto diff = [](uint32_t a, uint32_t b) {

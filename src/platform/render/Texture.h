@@ -69,6 +69,9 @@ class Texture {
     // Whether every pixel is white at some alpha (plain art that a colour tints exactly through its
     // alpha). Worked out on first call and remembered until the pixels change.
     bool whiteOnly() const;
+    // Whether every pixel is fully opaque: drawn over anything, it hides it. Remembered until the pixels
+    // change.
+    bool opaque() const;
     // The largest change of any channel between two neighbouring pixels (0..255): small for soft art
     // (glows, puffs) that loses nothing drawn at a lower resolution. Remembered until the pixels change.
     int steepestStep() const;
@@ -114,6 +117,8 @@ class Texture {
     uint64_t mipsVersion_ = 0;
     mutable uint64_t whiteVersion_ = 0;
     mutable bool white_ = false;
+    mutable uint64_t opaqueVersion_ = 0;
+    mutable bool opaque_ = false;
     mutable uint64_t stepVersion_ = 0;
     mutable int step_ = 0;
     // What the pixels were last decoded from (byte count and hash) and the version that decode made.

@@ -25,6 +25,22 @@ std::shared_ptr<Texture> ImageDrawer::mipLevel(const std::shared_ptr<Texture>& t
     return e.levels[level - 1];
 }
 
+namespace {
+
+// Only a picture laid straight, untinted, unclipped and unfaded is known to hide every pixel.
+bool coversTarget(const DrawItem& item, const Prepared& p, const RasterFrame& f) {
+    if (p.pieceCount != 1 || p.fill || p.tintAfter || p.maskTint || p.clipped || p.triCount ||
+        item.blend != BlendMode::Alpha || p.color.a < 1 || p.affine.xy != 0 || p.affine.yx != 0)
+        return false;
+    const Piece& pc = f.pieces[p.pieceFirst];
+    const double xa = p.affine.xx * pc.dx + p.affine.x0, xb = p.affine.xx * (pc.dx + pc.dw) + p.affine.x0;
+    const double ya = p.affine.yy * pc.dy + p.affine.y0, yb = p.affine.yy * (pc.dy + pc.dh) + p.affine.y0;
+    return std::min(xa, xb) <= 0 && std::max(xa, xb) >= f.targetWidth && std::min(ya, yb) <= 0 &&
+           std::max(ya, yb) >= f.targetHeight;
+}
+
+}  // namespace
+
 void ImageDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
     const ImageDraw& d = item.image;
     const Sprite* sprite = d.sprite.get();
@@ -155,6 +171,7 @@ void ImageDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
     }
     p.pieceCount = uint32_t(f.pieces.size()) - p.pieceFirst;
     p.visible = true;
+    p.coversTarget = tex && coversTarget(item, p, f) && tex->opaque();
 }
 
 namespace {

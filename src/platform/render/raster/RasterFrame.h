@@ -70,6 +70,8 @@ struct Prepared {
     bool maskTint = false;  // draw the colour through the picture's alpha
     bool anyOrder = false;  // what the item draws looks the same drawn in any order (particles)
     bool fill = false;
+    // An opaque picture over the whole target: what is under it never shows, and it is copied, not blended.
+    bool coversTarget = false;
     bool colourText = false;  // the source is coloured glyphs (emoji), painted rather than used as a mask
     float textScale = 1, textX = 0, textY = 0;  // where the text mask sits (mask pixels per layout unit)
     // The drawer's own per-frame storage for this item (projected points, particles).
