@@ -3,6 +3,7 @@
 // and records the video on the fixed-step clock.
 #include <malloc.h>
 #include <CLI/CLI.hpp>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -215,6 +216,9 @@ int record(const RenderOptions& given) {
     // redrawn at a new size every frame leaves holes the heap never gives back (a 320 MB export
     // peaked at 270 MB this way).
     mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+    // libx264 asks for huge pages for its pictures, and a huge page is resident whole, up to 2 MB more
+    // than a picture uses: 20 MB of libx264's 220 at 8 threads, for no speed we could measure.
+    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
     namespace fs = std::filesystem;
     std::error_code ec;
     const std::string song = fs::absolute(given.song, ec).lexically_normal().string();

@@ -21,6 +21,7 @@
 
 #include "platform/audio/FfmpegLog.h"
 #include "platform/audio/detail/FfmpegHandles.h"
+#include "platform/engine/Cores.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/MainThread.h"
 #include "platform/engine/RoundClaims.h"
@@ -131,12 +132,12 @@ std::string numberedPath(const std::string& path, int n) {
     return path.substr(0, dot) + "_" + std::to_string(n) + path.substr(dot);
 }
 
-// Measured at 720x1280 with the veryfast preset (libx264 alone on an export's frames, medians of 5):
-// 4 frame threads encode as fast as 8 on 15 cores (2.34 s against 2.26 s) and hold 42 MB less (each
-// thread keeps pictures of its own); on 2 cores 4 beat libx264's own choice of 3 (2.94 s against
-// 3.16 s), as a thread waiting on a reference lets another one run.
+// Half the cores, 4 to 6 frame threads. Measured at 720x1280 with the veryfast preset: on 2 cores 4
+// threads beat libx264's own choice of 3 (2.94 s against 3.16 s), as a thread waiting on a reference
+// lets another one run; on 15 cores 6 threads encode about 10 % faster than 4 (1.10-1.16 s against
+// 1.18-1.34 s alone) and each thread keeps pictures of its own, about 10 MB more each, so no more than 6.
 int defaultEncoderThreads() {
-    return 4;
+    return std::clamp(usableCores() / 2, 4, 6);
 }
 
 struct FrameSlot {
