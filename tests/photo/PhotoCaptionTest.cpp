@@ -146,6 +146,18 @@ TEST_F(Photo, CancelAndUnreadablePicksKeepThePicture) {
         bool logsFailure;
     };
     const std::string broken = (storage / "Pictures/broken.jpg").string();
+    // In the grid the file that cannot be shown says so, rather than waiting for ever; the good one shows.
+    ASSERT_TRUE(h.press("PhotoButton"));
+    h.frames(1);
+    for (const auto& [name, readable] :
+         {std::pair{"GalleryThumb0", false}, std::pair{"GalleryThumb1", true}}) {
+        auto& cell = *Engine::instance().find(name)->getComponent<GalleryCell>();
+        EXPECT_EQ(cell.thumbnail->node().activeInHierarchy(), readable) << cell.path;
+        EXPECT_EQ(cell.unreadable->activeInHierarchy(), !readable) << cell.path;
+        EXPECT_FALSE(cell.waiting->activeInHierarchy()) << cell.path;
+    }
+    ASSERT_TRUE(h.press("GalleryCancel"));
+    h.frames(1);
     for (const Case& c :
          {Case{"GalleryCancel", "Image path: ", false}, Case{"back key", "Image path: ", false},
           Case{"GalleryThumb0", "Image path: " + broken, true}}) {
@@ -322,9 +334,9 @@ TEST_F(Photo, LongCaptionWrapsInsideTheFrame) {
 TEST_F(Photo, CaptionsInEveryCommonScriptHaveAFont) {
     Harness& h = editor();
     Text& label = caption();
-    for (const char* text : {"Happy birthday", "जय श्री राम", "ਸਤਿ ਸ੍ਰੀ ਅਕਾਲ", "இனிய பிறந்தநாள்",
-                             "শুভ জন্মদিন", "عيد ميلاد سعيد", "生日快乐", "お誕生日おめでとう",
-                             "생일 축하해", "С днём рождения", "🎂🎉❤️"}) {
+    for (const char* text :
+         {"Happy birthday", "जय श्री राम", "ਸਤਿ ਸ੍ਰੀ ਅਕਾਲ", "இனிய பிறந்தநாள்", "শুভ জন্মদিন", "عيد ميلاد سعيد",
+          "生日快乐", "お誕生日おめでとう", "생일 축하해", "С днём рождения", "🎂🎉❤️"}) {
         label.text = text;
         h.frames(1);
         EXPECT_EQ(TextLayout::unknownGlyphs(label.text, label.style()), 0) << text << ": no font has it";

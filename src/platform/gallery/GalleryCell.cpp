@@ -14,6 +14,7 @@ QELT_COMPONENT(GalleryCell, t) {
     t.field("path", &GalleryCell::path);
     t.field("thumbnail", &GalleryCell::thumbnail);
     t.field("waiting", &GalleryCell::waiting);
+    t.field("unreadable", &GalleryCell::unreadable);
     t.op("Pick", &GalleryCell::Pick);
 }
 
@@ -21,6 +22,7 @@ void GalleryCell::setPicture(const std::string& picturePath) {
     path = picturePath;
     shown_ = false;
     thumbnail->node().setActive(false);
+    unreadable->setActive(false);
     waiting->setActive(true);
 }
 
@@ -33,7 +35,12 @@ void GalleryCell::onFrame() {
     bool failed = false;
     auto texture = ThumbnailCache::shared().get(path, &failed);
     if (!texture) {
-        shown_ = failed;  // the mark stays for a file that is not a picture
+        // A waiting mark that stays would say "wait" about a file that will never show.
+        if (failed) {
+            waiting->setActive(false);
+            unreadable->setActive(true);
+            shown_ = true;
+        }
         return;
     }
     // The centred square, so every cell is filled without stretching the picture.

@@ -1,7 +1,8 @@
 #pragma once
 // One picture of the gallery picker's grid: its thumbnail (a centred square of it) once the worker has
-// decoded it, a mark while it waits or when the file is not a picture; a tap picks the picture.
-//   { "type": "GalleryCell", "thumbnail": "#thumb:RawImage", "waiting": "#wait" }
+// decoded it, a mark while it waits, and another when the file cannot be shown (not a picture, broken,
+// too big, not readable); a tap picks the picture.
+//   { "type": "GalleryCell", "thumbnail": "#thumb:RawImage", "waiting": "#wait", "unreadable": "#bad" }
 #include <string>
 
 #include "platform/engine/Component.h"
@@ -15,7 +16,8 @@ class GalleryCell : public Component {
   public:
     std::string path;
     Ref<RawImage> thumbnail;
-    Ref<Node> waiting;  // shown until the thumbnail is there
+    Ref<Node> waiting;     // shown until the thumbnail is there
+    Ref<Node> unreadable;  // shown instead once the thumbnail cannot be made
 
     void setPicture(const std::string& picturePath);
     // The cell's tap: the pick ends with this picture.
