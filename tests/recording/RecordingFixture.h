@@ -88,6 +88,9 @@ class RecordingTest : public ::testing::Test {
     void TearDown() override {
         harness.reset();
         RecordingOutput::setOutputFd(-1);
+        // Each run's videos would pile up on the disk; a failed test's folder stays to be looked at.
+        std::error_code ec;
+        if (!HasFailure()) std::filesystem::remove_all(storage, ec);
     }
 
     // Splash, then the main scene's home panel, on a screen of `width` x `height`.
