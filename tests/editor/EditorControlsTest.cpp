@@ -213,6 +213,23 @@ void tapAt(Harness& h, Vec2 p) {
     h.frames(1);
 }
 
+// How many screen pixels the immediate-mode controls of this frame change, above and below the screen
+// row `split` (from the top): the same frame drawn with and without them, counting the pixels that
+// differ by more than the last bit the drawing of other items in the same bands may change.
+std::pair<int, int> guiPixels(float split) {
+    const RenderTarget withControls = SceneRenderer::shared().renderScreenShot();
+    Gui::beginFrame();
+    const RenderTarget& without = SceneRenderer::shared().renderScreenShot();
+    int above = 0, below = 0;
+    for (int y = 0; y < without.height(); ++y)  // pixel rows count from the foot
+        for (int x = 0; x < without.width(); ++x) {
+            const Color32 a = withControls.pixel(x, y), b = without.pixel(x, y);
+            if (std::abs(a.r - b.r) > 8 || std::abs(a.g - b.g) > 8 || std::abs(a.b - b.b) > 8)
+                ++(float(without.height() - 1 - y) < split ? above : below);
+        }
+    return {above, below};
+}
+
 // ShapeMagic's demo controls (a Red / Green / Blue toolbar, sliders, a toggle, labels) are laid out
 // from the foot of the screen. In the editor they stay above the caption, the filter strip and the
 // category chips, which show whole and take their taps; the demo controls still work, and where no
@@ -223,21 +240,9 @@ TEST_F(Editor, ShapeMagicsDemoControlsLeaveTheCaptionAndTheBottomControlsClear) 
     h.frames(2);
     auto* menu = Engine::instance().findObjectOfType<guiMenu>();
     ASSERT_NE(menu, nullptr);
-    // The same frame drawn with and without the controls: they show where the screens differ (more than
-    // by the last bit that the drawing of other items in the same bands may change).
-    const auto differ = [](Color32 a, Color32 b) {
-        return std::abs(a.r - b.r) > 8 || std::abs(a.g - b.g) > 8 || std::abs(a.b - b.b) > 8;
-    };
-    const RenderTarget withControls = SceneRenderer::shared().renderScreenShot();
-    Gui::beginFrame();
-    const RenderTarget& without = SceneRenderer::shared().renderScreenShot();
     const float clearFrom = onScreen(*node("EnterName")).y;
     ASSERT_LT(clearFrom, onScreen(*node("FilterStrip")).y);
-    int above = 0, below = 0;  // pixel rows count from the foot
-    for (int y = 0; y < without.height(); ++y)
-        for (int x = 0; x < without.width(); ++x)
-            if (differ(withControls.pixel(x, y), without.pixel(x, y)))
-                ++(float(without.height() - 1 - y) < clearFrom ? above : below);
+    const auto [above, below] = guiPixels(clearFrom);
     EXPECT_GT(above, 2000) << "the demo controls are drawn";
     EXPECT_EQ(below, 0) << "pixels of the caption or the bottom controls under the demo controls";
 
@@ -262,6 +267,31 @@ TEST_F(Editor, ShapeMagicsDemoControlsLeaveTheCaptionAndTheBottomControlsClear) 
     menu->tgInt = 0;
     tapAt(h, green(screen));
     EXPECT_EQ(menu->tgInt, 1);
+}
+
+// The editor's dialogs cover ShapeMagic's demo controls as they cover the rest of the editor: while
+// one is open the controls neither show nor take a tap; closed, they are back.
+TEST_F(Editor, TheEditorsDialogsCoverShapeMagicsDemoControls) {
+    Harness& h = editor();
+    ASSERT_TRUE(h.call("Effectmanager.ShapeMagic"));
+    h.frames(2);
+    auto* menu = Engine::instance().findObjectOfType<guiMenu>();
+    ASSERT_NE(menu, nullptr);
+    const float gw = menu->guiWidth, gh = menu->guiHeight;
+    const Rect area = Gui::area();
+    const Vec2 green{area.width - gw + (gw - 30) / 2, area.height - gh + 35};
+    for (const char* opener : {"TextButton", "SaveButton", "MusicButton", "PhotoButton"}) {
+        SCOPED_TRACE(opener);
+        ASSERT_TRUE(h.press(opener));
+        h.frames(3);
+        EXPECT_EQ(guiPixels(0).second, 0) << "demo controls over the dialog";
+        tapAt(h, green);
+        EXPECT_EQ(menu->tgInt, 0) << "the tap went to the demo controls under the dialog";
+        h.keyBack();
+        h.frames(2);
+        EXPECT_EQ(Gui::area(), area) << "the dialog is closed";
+        EXPECT_GT(guiPixels(0).second, 2000) << "the demo controls are back";
+    }
 }
 
 }  // namespace

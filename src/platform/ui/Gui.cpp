@@ -69,8 +69,13 @@ bool owns(int id, Rect screen, bool& pressedNow) {
     return s.active == id;
 }
 
+bool covered() {
+    return Gui::area().height < 1;
+}
+
 float slider(Rect r, float value, float a, float b, bool horizontal) {
     UiSystem::ensureInstalled();
+    if (covered()) return value;
     State& s = state();
     int id = s.next++;
     Rect sr = toScreen(r);
@@ -99,6 +104,7 @@ Rect Gui::area() {
 
 void Gui::label(Rect r, std::string_view t) {
     UiSystem::ensureInstalled();
+    if (covered()) return;
     text(toScreen(r), t, TextAlign::Left);
 }
 
@@ -107,7 +113,7 @@ int Gui::toolbar(Rect r, int selected, std::span<const std::string_view> texts) 
     State& s = state();
     int first = s.next;
     s.next += int(texts.size());
-    if (texts.empty()) return selected;
+    if (texts.empty() || covered()) return selected;
     float w = r.width / float(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) {
         Rect cell = toScreen({r.x + w * float(i), r.y, w, r.height});
@@ -134,6 +140,7 @@ bool Gui::toggle(Rect r, bool value, std::string_view t) {
     UiSystem::ensureInstalled();
     State& s = state();
     int id = s.next++;
+    if (covered()) return value;
     Rect sr = toScreen(r);
     bool pressed;
     if (owns(id, sr, pressed) && pressed) value = !value;

@@ -16,7 +16,8 @@ class Gui {
   public:
     // Where controls are laid out: the screen (origin top-left, y down, in screen pixels) down to
     // the foot band a running GuiKeepOut holds for the screen's own controls. Lay controls out from
-    // its width and height rather than the screen's.
+    // its width and height rather than the screen's. When it has no height (a dialog covers the
+    // screen) every control below draws nothing and returns the value it was given.
     static Rect area();
     // A text in the rect.
     static void label(Rect r, std::string_view text);

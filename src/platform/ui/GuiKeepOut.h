@@ -2,7 +2,8 @@
 // Keeps the immediate-mode controls (Gui) above a screen's own controls at its foot: while this
 // component runs, Gui::area() ends at the top edge of its node's rect on the screen. Code that lays
 // out Gui controls from the foot of the screen then stays clear of those controls, and lays out as
-// it would on the whole screen wherever none is running.
+// it would on the whole screen wherever none is running. On a dialog that covers the screen it leaves
+// no area: the immediate-mode controls neither show nor take a tap while the dialog is up.
 //   { "type": "GuiKeepOut" }   on a rect of a screen-space canvas
 #include "platform/engine/Component.h"
 
