@@ -14,7 +14,10 @@ struct CameraCapture::State {
     std::shared_ptr<const RecordingClock> clock;
     std::vector<Ref<Camera>> cameras;
     std::vector<Camera*> live;  // reused each frame
-    RenderTarget target;
+    // Drawn into by turns: the recorder converts the last frame taken from one while the next is
+    // drawn into the other, and the next commit waits for that conversion before it takes a frame.
+    RenderTarget targets[2];
+    int drawing = 0;
     bool released = false;
     int64_t committed = 0;
     int64_t refused = 0;
@@ -24,13 +27,15 @@ struct CameraCapture::State {
         live.clear();
         for (auto& c : cameras)
             if (Camera* cam = c.get(); cam && cam->isActiveAndEnabled()) live.push_back(cam);
-        // The last frame's pixels are converted while the scene steps; drawing waits for them.
-        recorder->releasePixels();
+        RenderTarget& target = targets[drawing];
         SceneRenderer::shared().renderCameras(std::span<Camera* const>(live.data(), live.size()), target);
-        if (recorder->commitFrameInBackground(target.pixels(), target.stride(), clock->nowNs()))
+        if (recorder->commitFrameInBackground(target.pixels(), target.stride(), clock->nowNs())) {
             ++committed;
-        else
+            drawing = 1 - drawing;
+        } else {
+            // Not taken: the recorder holds nothing of this target, which is drawn into again.
             ++refused;
+        }
     }
 };
 
@@ -41,7 +46,8 @@ CameraCapture::CameraCapture(std::shared_ptr<Mp4Recorder> recorder,
     state_->clock = std::move(clock);
     for (Camera* c : cameras) state_->cameras.emplace_back(c);
     state_->live.reserve(cameras.size());
-    state_->target.resize(state_->recorder->settings().width, state_->recorder->settings().height);
+    for (RenderTarget& t : state_->targets)
+        t.resize(state_->recorder->settings().width, state_->recorder->settings().height);
     State* s = state_.get();
     hook_ =
         Engine::instance().addFrameHook(FramePhase::AfterFrame, hook_order::kCapture, [s] { s->capture(); });
@@ -55,7 +61,7 @@ void CameraCapture::release() {
     if (!state_) return;
     state_->released = true;
     hook_.remove();
-    // The target goes with this input; the recorder may go on, and must not read it after.
+    // The targets go with this input; the recorder may go on, and must not read them after.
     state_->recorder->releasePixels();
 }
 

@@ -27,6 +27,11 @@ struct Rasterizer::Impl {
     std::vector<Band> bands;
     const uint32_t* bandData = nullptr;
     int bandWidth = 0, bandHeight = 0;
+    // The bands of the target drawn before, kept for when it comes back: a capture draws into two
+    // targets by turns, the window into its screen and a capture.
+    std::vector<Band> spareBands;
+    const uint32_t* spareData = nullptr;
+    int spareWidth = 0, spareHeight = 0;
     int cacheFrames = 60;
     std::optional<uint32_t> clearArgb;
 
@@ -67,6 +72,14 @@ struct Rasterizer::Impl {
 
 void Rasterizer::Impl::ensureBands(RenderTarget& target) {
     if (bandData == target.pixels() && bandWidth == target.width() && bandHeight == target.height()) return;
+    std::swap(bands, spareBands);
+    std::swap(bandData, spareData);
+    std::swap(bandWidth, spareWidth);
+    std::swap(bandHeight, spareHeight);
+    if (bandData == target.pixels() && bandWidth == target.width() && bandHeight == target.height()) {
+        frame.bandCount = int(bands.size());
+        return;
+    }
     bands.clear();
     int count = (target.height() + kBandRows - 1) / kBandRows;
     bands.resize(count);
