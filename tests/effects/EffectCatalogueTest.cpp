@@ -114,6 +114,13 @@ class EffectCatalogue : public EditorApp {
         for (const Effectmanager::Entry& e : Effectmanager::kCatalogue) ASSERT_TRUE(m.*e.field) << e.root;
         ASSERT_EQ(m.Effectlist.size(), 52u);
     }
+    // The list entries that are on, by index.
+    static std::vector<int> entriesOn(const Effectmanager& m) {
+        std::vector<int> on;
+        for (size_t i = 0; i < m.Effectlist.size(); ++i)
+            if (m.Effectlist[i]->activeSelf()) on.push_back(int(i));
+        return on;
+    }
     std::vector<std::string> listedOn(const Effectmanager& m) {
         std::vector<std::string> out;
         for (const Ref<Node>& r : m.Effectlist)
@@ -194,9 +201,7 @@ TEST_F(EffectCatalogue, TheStartupPickOverManySeedsCoversEntries41To50Only) {
     // The first starts of real scene loads, then many more starts of the same catalogue, each drawn
     // from the shared generator as a fresh load's would be.
     auto pickedEntry = [&](Effectmanager& m, const std::string& what) {
-        std::vector<int> on;
-        for (size_t i = 0; i < m.Effectlist.size(); ++i)
-            if (m.Effectlist[i]->activeSelf()) on.push_back(int(i));
+        const std::vector<int> on = entriesOn(m);
         ASSERT_EQ(on.size(), 1u) << what << ": the pick switches on one entry and nothing off";
         ++picked[on[0]];
     };
@@ -218,6 +223,20 @@ TEST_F(EffectCatalogue, TheStartupPickOverManySeedsCoversEntries41To50Only) {
     std::set<int> entries;
     for (auto [entry, count] : picked) entries.insert(entry);
     EXPECT_EQ(entries, (std::set<int>{41, 42, 43, 44, 45, 46, 47, 48, 49, 50}));
+}
+
+// The scene leaves every effect off, so the editor opens on the start-up pick alone, not on two
+// designs drawn over each other.
+TEST_F(EffectCatalogue, TheEditorOpensOnOneEffectAlone) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        Effectmanager& m = loaded(seed);
+        harness->press("PlayButton");
+        harness->frames(1);
+        const std::vector<int> on = entriesOn(m);
+        ASSERT_EQ(on.size(), 1u);
+        EXPECT_TRUE(on[0] >= 41 && on[0] <= 50) << on[0];
+    }
 }
 
 TEST_F(EffectCatalogue, TheStartupPickSwitchesNothingOff) {

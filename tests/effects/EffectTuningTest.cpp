@@ -20,6 +20,7 @@ class Tuning : public EditorApp {
     float tallestBar(float beat, int frames) {
         SetUp();
         Harness& h = editor();
+        h.call("Effectmanager.Music");
         controller().Beat->setValue(beat);
         h.call("ButtonController.AudioPlayBtn");
         h.frames(frames);

@@ -38,6 +38,7 @@ TEST_F(EditorApp, BarsStandAtDifferentHeightsASecondApart) {
     fs::create_directories(p.parent_path());
     fs::copy_file(fs::path(QELT_GENERATED_DIR) / "demo_song.wav", p);
     Harness& h = editor();
+    ASSERT_TRUE(h.call("Effectmanager.Music"));
     h.call("Uimanager.OnMusic_btn");
     h.frames(2);
     ASSERT_TRUE(h.press("Music_item"));

@@ -113,10 +113,12 @@ class RecordingSession : public RecordingTest, public ::testing::WithParamInterf
             tallest = std::max(tallest, spectrum->child(i)->rect()->size().y);
         return tallest;
     }
-    // Home play, then the song picked as a row tap would, or the editor's own one played.
+    // Home play, the Music effect, then the song picked as a row tap would, or the editor's own one
+    // played.
     float pickAndListen(double songSeconds) {
         EXPECT_TRUE(harness->press("PlayButton"));
         harness->frames(1);
+        EXPECT_TRUE(harness->call("Effectmanager.Music")) << "the effect with the bars";
         if (songSeconds == kEditorSong)
             harness->press("PlayBtn");
         else
