@@ -18,6 +18,9 @@ QELT_COMPONENT(Music_panel, t) {
     t.field("mp3", &Music_panel::mp3);
     t.field("Loading_img", &Music_panel::Loading_img);
     t.field("path", &Music_panel::path);
+    t.field("listEnd", &Music_panel::listEnd);
+    t.field("foundText", &Music_panel::foundText);
+    t.field("noSongsText", &Music_panel::noSongsText);
     t.op("GetallMusicFromStorage", &Music_panel::GetallMusicFromStorage);
     t.op("Close", &Music_panel::Close);
 }
@@ -49,6 +52,7 @@ void Music_panel::onEnable() {
     const size_t n = content.childCount();
     for (size_t i = 0; i + 1 < n; ++i) Engine::instance().destroy(content.child(i));
     path = storageRoot();
+    listEnd->text = foundText;
     Log::info(path);
     startRoutine("GetallMusicFromStorage", GetallMusicFromStorage(path));
 }
@@ -66,6 +70,7 @@ Routine Music_panel::GetallMusicFromStorage(std::string DefaultPath) {
         ec);
     if (ec)
         throw std::runtime_error("cannot list the songs: cannot read " + DefaultPath + ": " + ec.message());
+    int found = 0;
     for (const std::string& dir : directories) {
         const std::string folder = DefaultPath + "/" + dir;
         const std::vector<std::string> files = list(
@@ -86,11 +91,14 @@ Routine Music_panel::GetallMusicFromStorage(std::string DefaultPath) {
             auto* item = row->getComponent<Music_item>();
             item->Name->text = file;
             item->path = song;
+            ++found;
             co_await EndOfFrame();
             Log::info("Files:::" + file);
         }
     }
     Loading_img->setActive(false);
+    // An empty list alone would not say where songs go (a folder of an album folder is not scanned).
+    if (found == 0) listEnd->text = noSongsText + DefaultPath + "/Music";
     co_await NextFrame();
 }
 

@@ -11,6 +11,7 @@
 namespace qelt {
 
 class Music_item;
+class Text;
 
 class Music_panel : public Component {
   public:
@@ -19,6 +20,11 @@ class Music_panel : public Component {
     std::vector<std::string> mp3;  // every path found by this panel's scans, never cleared
     Ref<Node> Loading_img;
     std::string path;  // the storage root of the last scan
+    // The line under the rows: `foundText` while and after a scan that finds songs; after one that
+    // finds none, `noSongsText` followed by where a song would be found ("<root>/Music").
+    Ref<Text> listEnd;
+    std::string foundText;
+    std::string noSongsText;
 
     void onEnable() override;
     // The list's close control: hides the list, which stops a scan where it waits.

@@ -55,6 +55,26 @@ class SongList : public EditorApp {
     }
 };
 
+// A list with no song says where songs go (the songs of an album folder two levels down are not
+// found); once there is one, the list says what it lists again.
+TEST_F(SongList, AListWithNoSongSaysWhereSongsGo) {
+    touch("Music/Album/deep.mp3");
+    Harness& h = editor();
+    Text& end = *panel().listEnd;
+    h.call("Uimanager.OnMusic_btn");
+    finishScan();
+    EXPECT_TRUE(rowPaths().empty());
+    EXPECT_TRUE(end.node().activeInHierarchy());
+    EXPECT_EQ(end.text, "No songs found. Put .mp3 or .wav files in a folder of your storage, e.g. " +
+                            storage.string() + "/Music");
+    ASSERT_TRUE(h.press("SongListCloseButton"));
+    touch("Music/near.mp3");
+    h.call("Uimanager.OnMusic_btn");
+    finishScan();
+    EXPECT_EQ(rowPaths().size(), 1u);
+    EXPECT_EQ(end.text, "Songs from the folders of your storage");
+}
+
 TEST_F(SongList, ListsSongsOneLevelDownWithExactSuffixesNewestFirst) {
     touch("top.mp3");
     touch("Music/a.mp3");
