@@ -83,75 +83,110 @@ void stampRows(uint32_t* dest, int destStride, const uint32_t* src, int srcStrid
     }
 }
 
-// [from, to) narrowed to the pixels x of a row where a (x + 1/2) + b lies in [lo, hi).
-void narrow(double a, double b, double lo, double hi, int& from, int& to) {
-    if (std::fabs(a) < 1e-12) {
-        if (b < lo || b >= hi) to = from;
-        return;
+// Where, along the rows, a picture coordinate p = a (x + 1/2) + b (y + 1/2) + c lies in [lo, hi): for row
+// y, the pixels x in [ceil(from(y)), ceil(to(y))), each bound linear in y.
+struct Bounds {
+    bool none = false, all = false;  // p does not change along a row: in range everywhere or nowhere
+    double from0 = 0, fromY = 0, to0 = 0, toY = 0;
+
+    Bounds(double a, double b, double c, double lo, double hi) {
+        if (std::fabs(a) < 1e-12) {
+            all = true;
+            from0 = c + b * 0.5, fromY = b;  // p itself, tested per row
+            to0 = lo, toY = hi;
+            return;
+        }
+        // a (x + 1/2) + b (y + 1/2) + c = bound  <=>  x = (bound - c - b / 2) / a - 1/2 - (b / a) y
+        double l = (lo - c - b * 0.5) / a - 0.5, h = (hi - c - b * 0.5) / a - 0.5;
+        if (a < 0) std::swap(l, h);
+        from0 = l, to0 = h, fromY = toY = -b / a;
     }
-    double t0 = (lo - b) / a - 0.5, t1 = (hi - b) / a - 0.5;
-    if (a < 0) std::swap(t0, t1);
-    double lowest = from, highest = to;  // clamped first: far out of range is out of int's range too
-    from = std::max(from, int(std::ceil(std::clamp(t0, lowest, highest))));
-    to = std::min(to, int(std::ceil(std::clamp(t1, lowest, highest))));
+    // Narrows [from, to) to row y.
+    void narrow(int y, int& from, int& to) const {
+        if (all) {
+            double p = from0 + fromY * y;
+            if (p < to0 || p >= toY) to = from;
+            return;
+        }
+        // Clamped first: far out of range is out of int's range too.
+        double lowest = from, highest = to;
+        from = std::max(from, int(std::ceil(std::clamp(from0 + fromY * y, lowest, highest))));
+        to = std::min(to, int(std::ceil(std::clamp(to0 + toY * y, lowest, highest))));
+    }
+};
+
+#ifdef __SSE2__
+// The picture at (u, v) (16.16, the top-left of the four pixels read, in the bordered picture): four
+// channels in 16-bit lanes. False outside the picture or where all four pixels are clear.
+inline bool sample(const BorderedPicture& pic, int u, int v, __m128i& texel) {
+    const __m128i zero = _mm_setzero_si128();
+    int iu = u >> 16, iv = v >> 16;
+    // Rounding at a span's ends may step just outside the picture, where nothing is drawn.
+    if (unsigned(iu) > unsigned(pic.width) || unsigned(iv) > unsigned(pic.height)) return false;
+    const uint32_t* top = pic.border + std::ptrdiff_t(iv) * pic.stride + iu;
+    __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top));
+    __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + pic.stride));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(t, b), zero)) == 0xffff) return false;
+    // Down the column, then across in 32 bits: the weights are 7 bits and the result truncated, as pixman's.
+    int wu = (u >> 9) & 127, wv = (v >> 9) & 127;
+    __m128i col = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), _mm_set1_epi16(short(128 - wv))),
+                                _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), _mm_set1_epi16(short(wv))));
+    __m128i pairs = _mm_unpacklo_epi16(col, _mm_srli_si128(col, 8));
+    __m128i across = _mm_madd_epi16(pairs, _mm_set1_epi32(wu << 16 | (128 - wu)));
+    texel = _mm_packs_epi32(_mm_srli_epi32(across, 14), zero);
+    return true;
 }
+#else
+inline uint32_t sample(const BorderedPicture& pic, int u, int v) {
+    int iu = u >> 16, iv = v >> 16;
+    if (unsigned(iu) > unsigned(pic.width) || unsigned(iv) > unsigned(pic.height)) return 0;
+    const uint32_t* top = pic.border + std::ptrdiff_t(iv) * pic.stride + iu;
+    const uint32_t *bottom = top + pic.stride, tl = top[0], tr = top[1], bl = bottom[0], br = bottom[1];
+    int wu = (u >> 9) & 127, wv = (v >> 9) & 127;
+    uint32_t texel = 0;
+    for (int i = 0; i < 32; i += 8) {
+        uint32_t l = ((tl >> i) & 255) * (128 - wv) + ((bl >> i) & 255) * wv;
+        uint32_t r = ((tr >> i) & 255) * (128 - wv) + ((br >> i) & 255) * wv;
+        texel |= ((l * (128 - wu) + r * wu) >> 14) << i;
+    }
+    return texel;
+}
+#endif
 
 template <bool Additive>
 void transformedRows(PixelRect dest, int x0, int y0, int x1, int y1, BorderedPicture pic, Affine m,
                      uint32_t color) {
-    constexpr int kOne = 1 << 16;
-    // Sample positions in the bordered picture, less half a pixel: the top-left of the four it reads.
-    const double du = m.xx, dv = m.yx;
-    const int stepU = int(std::lround(du * kOne)), stepV = int(std::lround(dv * kOne));
+    constexpr double kOne = 1 << 16;
+    // Sample positions in the bordered picture, less half a pixel: the top-left of the four read. Where all
+    // four are clear nothing is drawn: outside [-1/2, size + 1/2) of the picture.
+    const double u00 = m.x0 + 0.5, v00 = m.y0 + 0.5;
+    const Bounds across(m.xx, m.xy, u00, 0, pic.width + 1), down(m.yx, m.yy, v00, 0, pic.height + 1);
+    const int stepU = int(std::lround(m.xx * kOne)), stepV = int(std::lround(m.yx * kOne));
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
-    const __m128i c16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(color)), zero);
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
 #endif
     for (int y = y0; y < y1; ++y) {
-        double cy = y + 0.5;
-        double u0 = m.xy * cy + m.x0 + 0.5, v0 = m.yy * cy + m.y0 + 0.5;  // at x + 1/2 = 0, bordered
-        // Where all four pixels read are clear nothing is drawn: outside [-1/2, size + 1/2) of the picture.
         int from = x0, to = x1;
-        narrow(du, u0, 0, pic.width + 1, from, to);
-        narrow(dv, v0, 0, pic.height + 1, from, to);
+        across.narrow(y, from, to);
+        down.narrow(y, from, to);
         if (from >= to) continue;
         uint32_t* d = dest.data + std::ptrdiff_t(y) * dest.stride;
-        int u = int(std::lround((u0 + du * (from + 0.5)) * kOne)),
-            v = int(std::lround((v0 + dv * (from + 0.5)) * kOne));
-        for (int x = from; x < to; ++x, u += stepU, v += stepV) {
-            int iu = u >> 16, iv = v >> 16;
-            // Rounding at a span's ends may step just outside the picture, where nothing is drawn.
-            if (unsigned(iu) > unsigned(pic.width) || unsigned(iv) > unsigned(pic.height)) continue;
-            int wu = (u >> 9) & 127, wv = (v >> 9) & 127;
-            const uint32_t* top = pic.border + std::ptrdiff_t(iv) * pic.stride + iu;
-            const uint32_t* bottom = top + pic.stride;
+        double cx = from + 0.5, cy = y + 0.5;
+        int u = int(std::lround((m.xx * cx + m.xy * cy + u00) * kOne));
+        int v = int(std::lround((m.yx * cx + m.yy * cy + v00) * kOne));
 #ifdef __SSE2__
-            __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top));
-            __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(t, b), zero)) == 0xffff) continue;
-            // Down the column, then across in 32 bits: the weights are 7 bits and the result truncated, as
-            // pixman's.
-            __m128i col =
-                _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), _mm_set1_epi16(short(128 - wv))),
-                              _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), _mm_set1_epi16(short(wv))));
-            __m128i pairs = _mm_unpacklo_epi16(col, _mm_srli_si128(col, 8));
-            __m128i across = _mm_madd_epi16(pairs, _mm_set1_epi32(wu << 16 | (128 - wu)));
-            __m128i texel = _mm_packs_epi32(_mm_srli_epi32(across, 14), zero);
-            __m128i s = mul8(texel, c16);
+        __m128i texel;
+        for (int x = from; x < to; ++x, u += stepU, v += stepV) {
+            if (!sample(pic, u, v, texel)) continue;
             __m128i behind = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(d[x])), zero);
-            d[x] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(blend<Additive>(behind, s), zero)));
-#else
-            uint32_t tl = top[0], tr = top[1], bl = bottom[0], br = bottom[1];
-            if (!(tl | tr | bl | br)) continue;
-            uint32_t texel = 0;
-            for (int i = 0; i < 32; i += 8) {
-                uint32_t l = ((tl >> i) & 255) * (128 - wv) + ((bl >> i) & 255) * wv;
-                uint32_t r = ((tr >> i) & 255) * (128 - wv) + ((br >> i) & 255) * wv;
-                texel |= ((l * (128 - wu) + r * wu) >> 14) << i;
-            }
-            d[x] = blend<Additive>(d[x], tint(texel, color));
-#endif
+            d[x] = uint32_t(
+                _mm_cvtsi128_si32(_mm_packus_epi16(blend<Additive>(behind, mul8(texel, c16)), zero)));
         }
+#else
+        for (int x = from; x < to; ++x, u += stepU, v += stepV)
+            if (uint32_t texel = sample(pic, u, v)) d[x] = blend<Additive>(d[x], tint(texel, color));
+#endif
     }
 }
 
