@@ -55,8 +55,9 @@ constexpr size_t kChunk = 1024;
 // layer margin holds what lies there too.
 constexpr int kLayerMargin = 2, kLayerMaxScale = 4;
 constexpr float kLayerReach = float(kLayerMargin * kLayerMaxScale);
-// A picture whose channels change at most this much between neighbouring pixels is soft.
-constexpr int kSoftStep = 12;
+// A picture whose channels change at most this much between neighbouring pixels is soft; at most
+// kVerySoftStep, very soft (a smoke puff): a layer keeps a pixel for each 4 x 4 or 8 x 8 of its own.
+constexpr int kSoftStep = 12, kVerySoftStep = 8;
 
 // Half a turned square's diagonal, and the stamp's margin; large particles also cover a layer's margin.
 float reachOf(float width, float height, bool stamped) {
@@ -282,12 +283,16 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
         for (int b = s.band0; b <= s.band1; ++b) ++starts[b + 1];
         if (s.stamp < 0) {
             // A large particle is a layer's work when the layer's lower resolution keeps a pixel for each
-            // of the picture's own (a picture shown magnified), or one for each 4 x 4 of a soft picture's.
+            // of the picture's own (a picture shown magnified), or one for each 4 x 4 of a soft picture's
+            // (8 x 8 of a very soft one's).
             // A coloured picture in a colour is tinted on its own, at full resolution. The built-in spot
             // has a bright point at its centre that a lower resolution would dull.
             s.x0 = 1, s.y0 = 0;  // the layer scale; whether pixman draws it straight
             if (round || p.clipped || (!white && !isWhite(s.color))) continue;
-            if (least == 0) least = tex->steepestStep() <= kSoftStep ? 0.25f : 1.0f;
+            if (least == 0) {
+                int step = tex->steepestStep();
+                least = step <= kVerySoftStep ? 0.125f : step <= kSoftStep ? 0.25f : 1.0f;
+            }
             float sx, sy, sw, sh;
             sourceRect(p.source.width, p.source.height, s.uv, sx, sy, sw, sh);
             float perTexel = std::max(s.width, s.height) / std::max({sw, sh, 1e-6f});
