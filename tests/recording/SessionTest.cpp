@@ -39,7 +39,8 @@ void PrintTo(const Sequence& s, std::ostream* os) {
     *os << s.name;
 }
 
-constexpr double kLong = 18;  // beyond the 15-second limit
+constexpr double kLong = 18;           // beyond the 15-second limit
+constexpr double kSevenMinutes = 420;  // an mp3 of a real song's length, the demo song looped
 constexpr double kShort = 3;
 constexpr double kEditorSong = 0;
 constexpr double kEditorSongSeconds = 15;  // the built-in song is longer than the limit
@@ -75,18 +76,25 @@ double soundRms(const std::string& video, double from = 0) {
 
 class RecordingSession : public RecordingTest, public ::testing::WithParamInterface<Sequence> {
   protected:
-    // A song of its own per test, one folder below the storage, as the song list finds them.
+    // A song of its own per test, one folder below the storage, as the song list finds them: a tone, or
+    // for kSevenMinutes an mp3 of the demo song looped (encoded once, its frames then repeated).
     std::string song(double seconds) {
-        const auto path = storage / "Music" / ("tone_" + std::to_string(int(seconds)) + ".wav");
-        if (!std::filesystem::exists(path)) {
-            std::filesystem::create_directories(path.parent_path());
-            const auto part = path.string() + ".part.wav";
-            const std::string cmd =
-                "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=" + std::to_string(seconds) +
-                " -ac 2 -ar 48000 '" + part + "'";
-            EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-            std::filesystem::rename(part, path);
-        }
+        const bool real = seconds == kSevenMinutes;
+        const auto path =
+            storage / "Music" /
+            ((real ? "song_" : "tone_") + std::to_string(int(seconds)) + (real ? ".mp3" : ".wav"));
+        if (std::filesystem::exists(path)) return path.string();
+        std::filesystem::create_directories(path.parent_path());
+        const std::string part = path.string() + ".part" + path.extension().string();
+        const std::string once = (storage / "demo_song.mp3").string();
+        const std::string cmd =
+            real ? "ffmpeg -v error -y -i '" + demoSong() + "' -b:a 128k '" + once +
+                       "' && ffmpeg -v error -y -stream_loop -1 -i '" + once + "' -t " +
+                       std::to_string(seconds) + " -c copy '" + part + "'"
+                 : "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=" + std::to_string(seconds) +
+                       " -ac 2 -ar 48000 '" + part + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::filesystem::rename(part, path);
         return path.string();
     }
     // In the editor: a short song picked, saved at 360: its video has its length and its sound.
@@ -261,13 +269,14 @@ TEST_F(RecordingSession, ASongThatFailsOnlyAfterTheSaveSaysWhyAndKeepsTheEditor)
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, RecordingSession,
-    ::testing::Values(Sequence{"LongThenLong", {{kLong, Take::Plain}, {kLong, Take::Plain}}},
-                      Sequence{"LongThenShort", {{kLong, Take::Plain}, {kShort, Take::Plain}}},
-                      Sequence{"ShortThenLong", {{kShort, Take::Plain}, {kLong, Take::Plain}}},
-                      Sequence{"ClosedPanelThenRecording",
-                               {{kLong, Take::Plain}, {kShort, Take::AfterClosing}}},
-                      Sequence{"FailedThenGood", {{kShort, Take::Failing}, {kLong, Take::Plain}}},
-                      Sequence{"EditorSongTwice", {{kEditorSong, Take::Plain}, {kEditorSong, Take::Plain}}}),
+    ::testing::Values(
+        Sequence{"LongThenLong", {{kLong, Take::Plain}, {kLong, Take::Plain}}},
+        Sequence{"LongThenShort", {{kLong, Take::Plain}, {kShort, Take::Plain}}},
+        Sequence{"ShortThenLong", {{kShort, Take::Plain}, {kLong, Take::Plain}}},
+        Sequence{"ClosedPanelThenRecording", {{kLong, Take::Plain}, {kShort, Take::AfterClosing}}},
+        Sequence{"FailedThenGood", {{kShort, Take::Failing}, {kLong, Take::Plain}}},
+        Sequence{"EditorSongTwice", {{kEditorSong, Take::Plain}, {kEditorSong, Take::Plain}}},
+        Sequence{"SevenMinuteMp3Twice", {{kSevenMinutes, Take::Plain}, {kSevenMinutes, Take::Plain}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace qelt::test
