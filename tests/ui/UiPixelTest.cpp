@@ -160,6 +160,28 @@ TEST(UiPixels, TextIsShapedForDevanagariAndLatinAndAligned) {
     }
 }
 
+// A label that may overflow sideways (an effect button's name under its picture) shows whole past
+// its rect's sides; only what leaves its height is cut.
+TEST(UiPixels, TextThatOverflowsSidewaysIsNotCutAtItsRectsSides) {
+    freshEngine(400, 100);
+    Canvas* c = makeCanvas("C");
+    Node* n = uiChild(&c->node(), "Label", {100, 40});
+    auto* text = n->addComponent<Text>();
+    text->text = "Colour Smoke Colour";
+    text->fontSize = 30;
+    text->alignment = TextAnchor::MiddleCenter;
+    text->horizontalOverflow = HorizontalWrap::Overflow;
+    Screenful s(400, 100);
+    const RenderTarget& t = s.draw();
+    int left = 0, right = 0, inside = 0;
+    for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x)
+            if (t.pixel(x, y).r > 128) ++(x < 150 ? left : x >= 250 ? right : inside);
+    EXPECT_GT(inside, 100);
+    EXPECT_GT(left, 100) << "the start of the text is cut";
+    EXPECT_GT(right, 100) << "the end of the text is cut";
+}
+
 TEST(UiPixels, CameraCaptureHasCameraAndWorldCanvasesButNeverTheOverlay) {
     freshEngine(90, 160);
     Node* camNode = Engine::instance().activeScene()->addRoot("Main Camera");

@@ -112,6 +112,7 @@ void DisplayList::addText(const Quad& quad, Vec2 layoutSize, std::string_view te
     item.italic = style.italic;
     item.wrap = style.wrap;
     item.clipOverflow = style.clipOverflow;
+    item.overflowSideways = style.overflowSideways;
     item.align = style.align;
     item.vAlign = style.vAlign;
     item.ellipsize = style.ellipsize;

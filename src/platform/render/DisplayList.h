@@ -92,8 +92,9 @@ struct TextStyle {
     Color color = Color::white();
     TextAlign align = TextAlign::Left;
     TextVAlign vAlign = TextVAlign::Top;
-    bool wrap = true;           // wrap at the rect's width
-    bool clipOverflow = false;  // cut what leaves the rect
+    bool wrap = true;               // wrap at the rect's width
+    bool clipOverflow = false;      // cut what leaves the rect
+    bool overflowSideways = false;  // with clipOverflow, cut only what leaves the rect's height
     float lineSpacing = 1;
     TextEllipsize ellipsize = TextEllipsize::None;
 };
@@ -125,7 +126,7 @@ struct DrawItem {
     // Text: bytes in the list's text storage, style with the family interned.
     uint32_t textOffset = 0, textLength = 0, fontIndex = 0;
     float pixelSize = 0, lineSpacing = 1;
-    bool bold = false, italic = false, wrap = true, clipOverflow = false;
+    bool bold = false, italic = false, wrap = true, clipOverflow = false, overflowSideways = false;
     TextAlign align = TextAlign::Left;
     TextVAlign vAlign = TextVAlign::Top;
     TextEllipsize ellipsize = TextEllipsize::None;

@@ -131,10 +131,12 @@ TextMaskPlacement TextLayout::renderMask(std::string_view text, const TextStyle&
     origin(h.layout, style, w, hgt, ox, oy, ink, logical);
     auto px = [](int v) { return float(v) / PANGO_SCALE; };
     float x0 = 0, y0 = 0, x1 = w, y1 = hgt;
-    if (!style.clipOverflow) {
+    if (!style.clipOverflow || style.overflowSideways) {
         x0 = std::min(x0, ox + px(ink.x));
-        y0 = std::min(y0, oy + px(ink.y));
         x1 = std::max(x1, ox + px(ink.x + ink.width));
+    }
+    if (!style.clipOverflow) {
+        y0 = std::min(y0, oy + px(ink.y));
         y1 = std::max(y1, oy + px(ink.y + ink.height));
     }
     x0 = std::floor(x0);

@@ -31,6 +31,7 @@ const TextStyle& Text::style() const {
     s.vAlign = a / 3 == 0 ? TextVAlign::Top : a / 3 == 1 ? TextVAlign::Middle : TextVAlign::Bottom;
     s.wrap = horizontalOverflow == HorizontalWrap::Wrap;
     s.clipOverflow = verticalOverflow == VerticalWrap::Truncate;
+    s.overflowSideways = horizontalOverflow == HorizontalWrap::Overflow;
     s.lineSpacing = lineSpacing;
     s.ellipsize = ellipsize;
     return s;

@@ -37,7 +37,8 @@ void TextDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
         end = std::to_chars(end, num + sizeof num, v).ptr;
         *end++ = ',';
     }
-    *end++ = char('0' + item.bold + 2 * item.italic + 4 * item.wrap + 8 * item.clipOverflow);
+    *end++ = char('0' + item.bold + 2 * item.italic + 4 * item.wrap + 8 * item.clipOverflow +
+                  16 * item.overflowSideways);
     *end++ = char('0' + int(item.align) + 3 * int(item.vAlign));
     *end++ = char('0' + int(item.ellipsize));
     key_.assign(num, end);
@@ -53,6 +54,7 @@ void TextDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
     style.vAlign = item.vAlign;
     style.wrap = item.wrap;
     style.clipOverflow = item.clipOverflow;
+    style.overflowSideways = item.overflowSideways;
     style.lineSpacing = item.lineSpacing;
     style.ellipsize = item.ellipsize;
     auto it = texts_.find(key_);
@@ -97,7 +99,8 @@ void TextDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
 void TextDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const RasterFrame& f) {
     const DrawItem& item = *p.item;
     if (item.clipOverflow) {
-        cairo_rectangle(cr, 0, 0, item.image.layoutSize.x, item.image.layoutSize.y);
+        const double side = item.overflowSideways ? 1e6 : 0;
+        cairo_rectangle(cr, -side, 0, item.image.layoutSize.x + 2 * side, item.image.layoutSize.y);
         cairo_clip(cr);
     }
     double inv = 1.0 / p.textScale;
