@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,6 +17,27 @@
 
 namespace qelt::test {
 namespace fs = std::filesystem;
+
+// The storage's default is the home folder: $HOME when it is an absolute path; unset, empty or relative
+// (a service, `env -i`), the account's own, never the folder the app happens to be started from.
+TEST(HomeFolder, IsAnAbsoluteHomeElseTheAccountsOwn) {
+    const char* was = std::getenv("HOME");
+    const std::optional<std::string> saved = was ? std::optional<std::string>(was) : std::nullopt;
+    const std::string account = ::getpwuid(::getuid())->pw_dir;
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {"/srv/someone", "/srv/someone"}, {std::nullopt, account}, {"", account}, {"relative/home", account}};
+    for (const auto& [home, expected] : cases) {
+        if (home)
+            ::setenv("HOME", home->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+        EXPECT_EQ(Application::homeFolder(), expected) << "HOME=" << home.value_or("(unset)");
+    }
+    if (saved)
+        ::setenv("HOME", saved->c_str(), 1);
+    else
+        ::unsetenv("HOME");
+}
 
 // A stand-in xdg-open on PATH that writes the arguments it was given, one a line.
 class OpenUrlTest : public ::testing::Test {

@@ -26,8 +26,7 @@
 namespace qelt {
 
 std::string HarnessOptions::defaultStorage() {
-    const char* home = std::getenv("HOME");
-    return home ? home : ".";
+    return Application::homeFolder();
 }
 
 bool HarnessOptions::prepareStorage(const std::string& folder, std::string& error) {

@@ -17,7 +17,7 @@
 namespace qelt {
 
 struct HarnessOptions {
-    // $HOME, as the window app uses.
+    // The home folder (Application::homeFolder), as the window app uses.
     static std::string defaultStorage();
     // Creates the storage folder if missing; false with the reason when it cannot be used
     // (a file stands there, a read-only mount, no permission).

@@ -1,8 +1,10 @@
 #include "platform/engine/Application.h"
 
 #include <glib.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,14 +25,22 @@ struct AppState {
 AppState& app() {
     static AppState s;
     static bool initialised = [] {
-        const char* home = std::getenv("HOME");
-        s.settings.storageRoot = home ? home : "/tmp";
+        s.settings.storageRoot = Application::homeFolder();
         return true;
     }();
     (void)initialised;
     return s;
 }
 }  // namespace
+
+std::string Application::homeFolder() {
+    // A relative or empty $HOME would put the app's folders wherever it was started from.
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+    if (const passwd* account = ::getpwuid(::getuid());
+        account && account->pw_dir && account->pw_dir[0] == '/')
+        return account->pw_dir;
+    return "/tmp";
+}
 
 void Application::configure(const ApplicationSettings& settings) {
     app().settings = settings;

@@ -26,6 +26,10 @@ class Application {
     static void configure(const ApplicationSettings& settings);
     static const ApplicationSettings& settings();
 
+    // The user's home folder, the storage's default: $HOME when it is an absolute path, else (unset,
+    // empty, relative) the account's home from the password database.
+    static std::string homeFolder();
+
     // <storage root>/Android/data/<identifier>/files, as the phone reports it.
     static std::string persistentDataPath();
     // The phone's external-storage directory: here the storage folder itself.
