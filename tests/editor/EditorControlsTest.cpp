@@ -294,5 +294,35 @@ TEST_F(Editor, TheEditorsDialogsCoverShapeMagicsDemoControls) {
     }
 }
 
+// In a window of another shape (a wide desktop window, a narrow one) the editor's controls stay over
+// the portrait picture, laid out as on a 9:16 screen, and take their taps there.
+TEST_F(Editor, TheControlsStayOverThePictureInAWindowOfAnyShape) {
+    for (auto [width, height] : {std::pair{1280, 720}, std::pair{540, 1280}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        HarnessOptions o;
+        o.storage = storage.string();
+        o.width = width;
+        o.height = height;
+        harness = std::make_unique<Harness>(o);
+        Harness& h = *harness;
+        h.start("Main Scean");
+        h.frames(2);
+        ASSERT_TRUE(h.press("PlayButton"));
+        h.frames(2);
+        Rect picture = node("ChangeGraph")->getComponent<Canvas>()->layoutArea();
+        picture.y = float(height) - picture.yMax();  // from the top, as onScreen gives
+        for (const char* control :
+             {"MusicButton", "OverlayButton", "SaveButton", "BeatRow", "SpeedRow", "PhotoButton",
+              "TextButton", "FilterStrip", "GeneralChip", "FestivalChip"}) {
+            const Rect r = onScreen(*node(control));
+            EXPECT_TRUE(r.x >= picture.x - 1 && r.xMax() <= picture.xMax() + 1 && r.y >= picture.y - 1 &&
+                        r.yMax() <= picture.yMax() + 1)
+                << control << " lies outside the picture";
+        }
+        tapAt(h, onScreen(*node("FestivalChip")).center());
+        EXPECT_TRUE(controller().festival->activeSelf()) << "the chip takes its tap";
+    }
+}
+
 }  // namespace
 }  // namespace qelt::test

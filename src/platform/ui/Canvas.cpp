@@ -49,7 +49,7 @@ RenderMode Canvas::effectiveMode() const {
 
 Rect Canvas::layoutArea() const {
     const float sw = float(std::max(1, Screen::width())), sh = float(std::max(1, Screen::height()));
-    if (aspectRatio <= 0 || effectiveMode() != RenderMode::ScreenSpaceCamera) return {0, 0, sw, sh};
+    if (aspectRatio <= 0 || effectiveMode() == RenderMode::WorldSpace) return {0, 0, sw, sh};
     const float w = std::min(sw, sh * aspectRatio), h = std::min(sh, sw / aspectRatio);
     return {(sw - w) / 2, (sh - h) / 2, w, h};
 }
@@ -162,11 +162,13 @@ void Canvas::renderForCamera(RenderContext& ctx) {
 void Canvas::renderOverlay(RenderContext& ctx) {
     if (!isRootCanvas() || effectiveMode() != RenderMode::ScreenSpaceOverlay) return;
     float s = scaleFactor();
-    // Canvas units to the target's pixels: the overlay spans the target whatever its size.
-    float sx = s * float(ctx.width) / float(std::max(1, Screen::width()));
-    float sy = s * float(ctx.height) / float(std::max(1, Screen::height()));
+    // Screen pixels to the target's: the overlay spans the target whatever its size.
+    const float kx = float(ctx.width) / float(std::max(1, Screen::width()));
+    const float ky = float(ctx.height) / float(std::max(1, Screen::height()));
+    const float sx = s * kx, sy = s * ky;
+    const Rect area = layoutArea();
     Rect r = node().rect() ? node().rect()->rect() : Rect{};
-    Mat4 base = Mat4::trs({-r.x * sx, -r.y * sy, 0}, Quat{}, {sx, sy, 1});
+    Mat4 base = Mat4::trs({area.x * kx - r.x * sx, area.y * ky - r.y * sy, 0}, Quat{}, {sx, sy, 1});
     SortKey key;
     key.sortingOrder = sortingOrder;
     key.distance = 0;

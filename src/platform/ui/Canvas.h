@@ -3,7 +3,8 @@
 //   { "type": "Canvas", "renderMode": "ScreenSpaceCamera", "worldCamera": "#cam:Camera",
 //     "planeDistance": 100, "sortingOrder": 0, "aspectRatio": 0 }
 // ScreenSpaceOverlay: laid out in screen pixels (over a CanvasScaler), drawn last on the screen only,
-//   never in a camera capture.
+//   never in a camera capture. With an aspectRatio it is laid out in the largest centred part of the
+//   screen of that shape, so controls made for a portrait screen stay over a portrait picture.
 // ScreenSpaceCamera: laid out to fill worldCamera's view at planeDistance and drawn by that camera, so a
 //   capture records it. With an aspectRatio (width / height) it fills the largest centred part of the
 //   view of that shape instead, so its picture is the same at any screen size. Without a worldCamera
@@ -37,7 +38,7 @@ class Canvas : public Component, public Renderable {
     Ref<Camera> worldCamera;
     float planeDistance = 100;
     int sortingOrder = 0;
-    float aspectRatio = 0;  // camera space: width / height of the laid-out area; 0 = the screen's
+    float aspectRatio = 0;  // width / height of the laid-out area; 0 = the screen's
 
     // Changes the mode at run time; camera space to world space keeps the canvas where it is.
     void setRenderMode(RenderMode mode);
@@ -46,7 +47,7 @@ class Canvas : public Component, public Renderable {
     // Screen-space canvases only: screen pixels per canvas unit (from a CanvasScaler, else 1).
     float scaleFactor() const;
     // The part of the screen it is laid out in, in screen pixels (origin bottom-left): the whole
-    // screen, or in camera space with an aspectRatio the largest centred rect of that shape.
+    // screen, or with an aspectRatio the largest centred rect of that shape.
     Rect layoutArea() const;
     // True when no canvas above it; nested canvases are drawn by their root.
     bool isRootCanvas() const;
