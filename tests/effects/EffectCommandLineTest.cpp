@@ -21,8 +21,10 @@ double saturation(const std::string& video, double seconds) {
 }
 
 TEST(EffectsCommand, ListsTheCategoriesTheBuiltEffectsAndTheFifteenFilters) {
-    CommandResult r = runQelt("effects");
+    const std::filesystem::path home = freshTestFolder("effects-home-");
+    CommandResult r = runQelt("effects", "HOME='" + home.string() + "' ");
     ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(filesIn(home).empty()) << "a listing writes nothing into the user's home";
     for (const char* category : {"General", "Smoke", "Love", "God", "Baby", "Birthday", "Neon", "Festival"})
         EXPECT_NE(r.out.find(std::string("\n") + category + "\n"), std::string::npos) << category;
     EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(General\n(  .*\n)*  Lotus +LotusE\n)"))) << r.out;

@@ -3,7 +3,10 @@
 // chip labels.
 #include <CLI/CLI.hpp>
 
+#include <stdlib.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include "platform/desktop/Commands.h"
@@ -18,9 +21,29 @@ void printEffect(const Effectmanager::Entry& e) {
     std::printf("  %-16s %s\n", std::string(e.selector).c_str(), std::string(e.root).c_str());
 }
 
+// A storage folder of its own for the listing, gone when it ends: reading the scene is no reason to
+// create the app's folders in the user's home.
+struct ScratchStorage {
+    ScratchStorage() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qelt-effects-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~ScratchStorage() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
 int listEffects() {
+    ScratchStorage scratch;
+    if (scratch.path.empty()) {
+        std::cerr << "qelt effects: cannot make a temporary folder under "
+                  << std::filesystem::temp_directory_path().string() << "\n";
+        return kExitFailure;
+    }
     HarnessOptions ho;
-    ho.storage = HarnessOptions::defaultStorage();
+    ho.storage = scratch.path;
     Harness h(ho);
     Log::setEcho(stderr);
     Log::setEchoLevel(LogLevel::Warning);
