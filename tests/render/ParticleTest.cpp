@@ -367,6 +367,80 @@ TEST_F(Particles, SubEmittersBurstWhereParticlesDie) {
     EXPECT_EQ(sparks->particleCount(), 48);
 }
 
+// Systems with no sub-emitter step at once on the drawing's workers: on one worker or many, the same
+// particles and pixels, each system its own (a shared generator or scratch would mix them).
+TEST_F(Particles, SystemsSteppedTogetherGiveTheSamePixelsOnOneWorkerOrMany) {
+    const std::string more = R"(, { "name": "Smoke", "components": [ { "type": "ParticleSystem", )" +
+                             std::string(kFountain) +
+                             R"(, "trails": { "enabled": true, "lifetime": 0.2 } } ] },
+        { "name": "Mist", "position": [1, -2, 0], "components": [ { "type": "ParticleSystem",
+            "main": { "startLifetime": [0.5, 3], "startSpeed": [0.5, 1], "startSize": [0.3, 0.6],
+                      "startColor": ["#2266ff", "#88ddff"], "simulationSpace": "World", "simulationSpeed": 3 },
+            "emission": { "rateOverTime": 200 }, "shape": { "shapeType": "Sphere", "radius": 2 },
+            "noise": { "enabled": true, "strength": 2, "frequency": 2, "octaves": 3 },
+            "renderer": { "blendMode": "Additive" } } ] })";
+    struct Run {
+        std::vector<Color32> pixels;
+        std::vector<std::vector<Vec3>> positions;
+    };
+    auto run = [&](int workers) {
+        Engine::reset();
+        Random::seed(5);
+        SceneRenderer::shared().setThreadCount(workers);
+        load(kFountain, more);
+        frames(40);
+        Run r;
+        for (const char* name : {"Ps", "Smoke", "Mist"}) {
+            auto& pos = r.positions.emplace_back();
+            for (auto& p :
+                 Engine::instance().find(name)->getComponent<ParticleSystem>()->simulation().particles())
+                pos.push_back(p.position);
+        }
+        r.pixels = pixels();
+        return r;
+    };
+    Run one = run(1), many = run(8);
+    SceneRenderer::shared().setThreadCount(0);
+    ASSERT_EQ(one.positions.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_GT(one.positions[i].size(), 20u) << "system " << i;
+        EXPECT_EQ(one.positions[i], many.positions[i]) << "system " << i;
+    }
+    EXPECT_NE(one.positions[0], one.positions[1]) << "each system draws its own numbers";
+    EXPECT_EQ(one.pixels, many.pixels);
+}
+
+// A death target steps after what its source emits when it comes after the source, and before when it
+// comes first, as if each stepped in its own onLateFrame: the sparks of a death are one frame's step old
+// at the end of that frame, or new.
+TEST_F(Particles, ADeathTargetSeesItsSourcesDeathsInTheOrderOfTheScene) {
+    const char* source = R"("main": { "looping": false, "startLifetime": 0.5, "startSpeed": 0,
+            "simulationSpace": "World" },
+        "emission": { "rateOverTime": 0, "bursts": [ { "count": 4 } ] },
+        "subEmitters": { "enabled": true, "death": "#sparks:ParticleSystem", "emitCount": 3 })";
+    const std::string sparks =
+        R"({ "id": "sparks", "name": "Sparks", "components": [ { "type": "ParticleSystem",
+            "main": { "startLifetime": 5, "simulationSpace": "World" }, "emission": { "rateOverTime": 0 } } ] })";
+    struct Case {
+        bool sparksFirst;
+        float age;
+    } cases[] = {{false, 1.0f / 30}, {true, 0}};
+    for (const Case& c : cases) {
+        Engine::reset();
+        std::ofstream(dir / "order.json")
+            << R"({ "scene": "Order", "objects": [ )" << (c.sparksFirst ? sparks + "," : "")
+            << R"({ "name": "Source", "components": [ { "type": "ParticleSystem", )" << source << R"( } ] })"
+            << (c.sparksFirst ? "" : "," + sparks) << " ] }";
+        Engine::instance().setSceneFolder(dir.string());
+        Engine::instance().loadSceneNow("Order");
+        auto* s = Engine::instance().find("Sparks")->getComponent<ParticleSystem>();
+        for (int i = 0; i < 30 && s->particleCount() == 0; ++i) frames(1);
+        ASSERT_EQ(s->particleCount(), 12) << "sparks first: " << c.sparksFirst;
+        for (const SimParticle& p : s->simulation().particles())
+            EXPECT_NEAR(p.age, c.age, 1e-6f) << "sparks first: " << c.sparksFirst;
+    }
+}
+
 TEST_F(Particles, SceneFilesSetEveryModuleAndRejectUnknownKeys) {
     ParticleSystem* ps =
         load(R"("main": { "simulationSpeed": 2.5, "startColor": "#ff0000", "maxParticles": 7 },

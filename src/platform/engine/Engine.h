@@ -47,6 +47,7 @@ namespace hook_order {
 inline constexpr int kAudioClock = 0;   // BeforeFrame: the fixed-step mixer catches up with the clock
 inline constexpr int kUi = 20;          // BeforeFrame: GUI frame, layout, pointer events
 inline constexpr int kAdNetworks = 30;  // BeforeFrame: the test-mode ad networks finish their loads
+inline constexpr int kParticles = 0;    // Render: particle systems step, together, after every onLateFrame
 inline constexpr int kScreen = 0;       // Gui: the window's picture
 inline constexpr int kCapture = 0;      // AfterFrame: recorder camera captures
 }  // namespace hook_order

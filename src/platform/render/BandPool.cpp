@@ -36,7 +36,23 @@ void BandPool::stop() {
 }
 
 void BandPool::drain(uint32_t round, int count, void (*job)(void*, int), void* context) {
-    for (int i; (i = claims_.claim(round, count)) >= 0;) job(context, i);
+    for (int i; (i = claims_.claim(round, count)) >= 0;) {
+        job(context, i);
+        if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+            std::lock_guard lock(mutex_);
+            done_.notify_one();
+        }
+    }
+}
+
+// Each thread that starts on a round wakes up to two more workers: on a virtual machine a wake costs
+// the waker tens of microseconds or more, and the caller alone waking fourteen held up every frame's
+// drawing by milliseconds on a busy machine.
+void BandPool::wakeMore() {
+    for (int k = 0; k < 2; ++k) {
+        if (toWake_.fetch_sub(1, std::memory_order_acq_rel) <= 0) return;
+        wake_.notify_one();
+    }
 }
 
 void BandPool::work() {
@@ -53,14 +69,9 @@ void BandPool::work() {
             job = job_;
             context = context_;
             count = count_;
-            ++busy_;
         }
+        wakeMore();
         drain(seen, count, job, context);
-        {
-            std::lock_guard lock(mutex_);
-            --busy_;
-        }
-        done_.notify_one();
     }
 }
 
@@ -79,17 +90,16 @@ void BandPool::run(int count, void (*job)(void*, int), void* context) {
         context_ = context;
         count_ = count;
         round = ++generation_;
+        finished_.store(0, std::memory_order_relaxed);
+        // As many workers as there are jobs besides this thread's first.
+        toWake_.store(std::min(count - 1, int(workers_.size())), std::memory_order_relaxed);
         claims_.open(round);
     }
-    // Only as many workers as there are jobs besides this thread's first.
-    if (size_t(count - 1) >= workers_.size())
-        wake_.notify_all();
-    else
-        for (int i = 1; i < count; ++i) wake_.notify_one();
+    wakeMore();
     drain(round, count, job, context);
-    std::unique_lock lock(mutex_);
     // Every job is taken once drain returns; wait for the workers still finishing theirs.
-    done_.wait(lock, [&] { return busy_ == 0; });
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return finished_.load(std::memory_order_acquire) == count; });
 }
 
 }  // namespace qelt

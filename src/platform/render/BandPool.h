@@ -1,6 +1,7 @@
 #pragma once
 // A small persistent pool that runs the bands of a frame: the calling thread works too, so a pool of
 // n threads starts n - 1 workers.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -35,6 +36,7 @@ class BandPool {
     void stop();
     void work();
     void drain(uint32_t round, int count, void (*job)(void*, int), void* context);
+    void wakeMore();
 
     std::vector<std::thread> workers_;
     std::mutex mutex_;
@@ -47,7 +49,11 @@ class BandPool {
     // A worker that wakes after its round ended must not take a job of the next one (it would run
     // twice, two threads on one band).
     RoundClaims claims_;
-    int busy_ = 0;
+    // Jobs of the current round done; a worker still looking for one after the last does not touch the
+    // caller's job any more, so the caller may return.
+    std::atomic<int> finished_{0};
+    // Workers still to wake for the current round.
+    std::atomic<int> toWake_{0};
 };
 
 }  // namespace qelt

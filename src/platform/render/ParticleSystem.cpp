@@ -6,8 +6,10 @@
 #include <numeric>
 
 #include "platform/engine/ClassRegistry.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
+#include "platform/render/SceneRenderer.h"
 #include "platform/render/SvgCache.h"
 
 namespace qelt {
@@ -80,25 +82,91 @@ void ParticleSystem::Emit(int count) {
     sim_.emit(*this, count, emitter());
 }
 
+ParticleSystem* ParticleSystem::deathTarget() const {
+    ParticleSystem* sub = subEmitters.enabled ? subEmitters.death.get() : nullptr;
+    return sub == this ? nullptr : sub;
+}
+
 void ParticleSystem::Simulate(float seconds) {
-    sim_.advance(*this, seconds * std::max(0.0f, main.simulationSpeed), emitter());
-    if (!subEmitters.enabled || sim_.deaths().empty()) return;
-    ParticleSystem* sub = subEmitters.death.get();
-    if (!sub || sub == this) return;
     Mat4 toWorld = emitter();
-    Mat4 toSub = sub->emitter().inverseAffine();
+    sim_.advance(*this, seconds * std::max(0.0f, main.simulationSpeed), toWorld);
+    if (ParticleSystem* sub = deathTarget()) emitFromDeaths(toWorld, sub->emitter().inverseAffine());
+}
+
+void ParticleSystem::emitFromDeaths(const Mat4& toWorld, const Mat4& toTarget) {
+    ParticleSystem* sub = deathTarget();
+    if (!sub || sim_.deaths().empty()) return;
     bool world = main.simulationSpace == SimulationSpace::World;
     bool subWorld = sub->main.simulationSpace == SimulationSpace::World;
     for (const ParticleDeath& d : sim_.deaths()) {
         Vec3 w = world ? d.position : toWorld.transformPoint(d.position);
-        Vec3 at = subWorld ? w : toSub.transformPoint(w);
+        Vec3 at = subWorld ? w : toTarget.transformPoint(w);
         sub->sim_.emitAt(*sub, at, subEmitters.emitCount, subEmitters.inheritColor ? &d.color : nullptr);
     }
 }
 
+// The frame's systems step together once every onLateFrame has run, each with the time and matrices of
+// its own onLateFrame: the same particles as stepping each there. Systems apart from any sub-emitter
+// touch nothing but their own particles, so they step on the drawing's worker threads at once; the
+// others step here, in their onLateFrame order, since a death target must see what its source emits
+// exactly as then.
+struct ParticleSystem::StepQueue {
+    struct Entry {
+        Ref<ParticleSystem> system;
+        float seconds;
+        Mat4 emitter, toTarget;
+        bool apart;
+    };
+    std::vector<Entry> entries;
+    std::vector<uint32_t> apart;
+    FrameHook hook;
+};
+
+ParticleSystem::StepQueue& ParticleSystem::stepQueue() {
+    static StepQueue q;
+    return q;
+}
+
+void ParticleSystem::stepQueued() {
+    StepQueue& q = stepQueue();
+    for (StepQueue::Entry& e : q.entries) e.apart = e.system.get() && !e.system->deathTarget();
+    for (const StepQueue::Entry& e : q.entries)
+        if (ParticleSystem* source = e.system.get())
+            if (ParticleSystem* target = source->deathTarget())
+                for (StepQueue::Entry& other : q.entries)
+                    if (other.system == target) other.apart = false;
+    q.apart.clear();
+    for (uint32_t i = 0; i < q.entries.size(); ++i)
+        if (q.entries[i].apart) q.apart.push_back(i);
+    auto job = [&q](int k) {
+        StepQueue::Entry& e = q.entries[q.apart[size_t(k)]];
+        e.system->sim_.advance(*e.system, e.seconds, e.emitter);
+    };
+    SceneRenderer::shared().workers().run(int(q.apart.size()), job);
+    for (StepQueue::Entry& e : q.entries) {
+        ParticleSystem* ps = e.system.get();
+        if (e.apart || !ps) continue;
+        Engine::guard(*ps, "onLateFrame", [&] {
+            ps->sim_.advance(*ps, e.seconds, e.emitter);
+            ps->emitFromDeaths(e.emitter, e.toTarget);
+        });
+    }
+    q.entries.clear();
+}
+
 // After every frame step, so a speed a reactor wrote this frame already counts.
 void ParticleSystem::onLateFrame() {
-    Simulate(Time::motionDeltaTime());
+    StepQueue& q = stepQueue();
+    if (!q.hook.active()) {
+        // Installed again after an engine reset, which dropped the hook and the frame it was in.
+        q.entries.clear();
+        q.hook =
+            Engine::instance().addFrameHook(FramePhase::Render, hook_order::kParticles, [] { stepQueued(); });
+    }
+    ParticleSystem* sub = deathTarget();
+    q.entries.push_back({Ref<ParticleSystem>(this),
+                         Time::motionDeltaTime() * std::max(0.0f, main.simulationSpeed), emitter(),
+                         sub ? sub->emitter().inverseAffine() : Mat4{}, false});
 }
 
 std::shared_ptr<Texture> ParticleSystem::spriteTexture() const {

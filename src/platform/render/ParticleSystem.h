@@ -68,6 +68,15 @@ class ParticleSystem : public Component, public Renderable, public ParticleSetti
     void renderForCamera(RenderContext& ctx) override;
 
   private:
+    struct StepQueue;
+    static StepQueue& stepQueue();
+    // Steps every system queued by its onLateFrame this frame (the Render phase, before drawing).
+    static void stepQueued();
+    // A sub-emitter on death is set (another system).
+    ParticleSystem* deathTarget() const;
+    // The particles that died in the last step emit into the death target (`toWorld`: this node's
+    // matrix then, `toTarget`: the inverse of the target's).
+    void emitFromDeaths(const Mat4& toWorld, const Mat4& toTarget);
     Mat4 emitter() const;
     std::shared_ptr<Texture> spriteTexture() const;
     void addTrails(RenderContext& ctx, const Mat4& toWorld, float scale, Color tint, SortKey key);

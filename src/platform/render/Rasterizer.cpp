@@ -330,6 +330,9 @@ void Rasterizer::setThreadCount(int threads) {
 int Rasterizer::threadCount() const {
     return impl_->pool.threadCount();
 }
+BandPool& Rasterizer::workers() {
+    return impl_->pool;
+}
 void Rasterizer::setCacheFrames(int frames) {
     impl_->cacheFrames = std::max(1, frames);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/render/BandPool.h"
 #include "platform/render/CameraView.h"
 #include "platform/render/DisplayList.h"
 #include "platform/render/RenderTarget.h"
@@ -24,6 +25,8 @@ class Rasterizer {
     // 1, 2, ...; <= 0 for every hardware thread.
     void setThreadCount(int threads);
     int threadCount() const;
+    // The worker threads the bands are drawn on, free for other work between frames' drawing.
+    BandPool& workers();
 
     // Draw every item for one camera; world items go through its perspective projection (its pixel size is
     // taken from the target). Clears with the camera's clear colour first when `clear` is set.

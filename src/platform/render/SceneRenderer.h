@@ -43,6 +43,8 @@ class SceneRenderer {
 
     void setThreadCount(int threads);
     int threadCount() const;
+    // The drawing's worker threads, for work of the frame that is done before drawing (particles).
+    BandPool& workers() { return rasterizer_.workers(); }
 
     // The screen: every running camera by depth, then overlay canvases, then the GUI.
     // The target keeps its size; pass one of the screen's size (Screen::width/height).
