@@ -422,7 +422,7 @@ void ParticleDrawer::border(const std::shared_ptr<Texture>& tex, uint64_t frame)
             slot = &b;
             break;
         }
-        if (!slot && frame - b.lastUsed > 2) slot = &b;
+        if (!slot && !b.data) slot = &b;
     }
     if (!slot) slot = &bordered_.emplace_back();
     slot->lastUsed = frame;
@@ -548,6 +548,8 @@ void ParticleDrawer::endFrame(uint64_t frame, int cacheFrames) {
     }
     for (StampSet& set : sets_)
         if (set.data && frame - set.lastUsed > uint64_t(cacheFrames)) set = StampSet{};
+    for (Bordered& b : bordered_)
+        if (b.data && frame - b.lastUsed > uint64_t(cacheFrames)) b = Bordered{};
 }
 
 }  // namespace qelt
