@@ -14,6 +14,7 @@
 #include "platform/ui/Gui.h"
 #include "platform/ui/GuiKeepOut.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Slider.h"
 #include "shell/Global.h"
 #include "visuals/guiMenu.h"
@@ -321,6 +322,30 @@ TEST_F(Editor, TheControlsStayOverThePictureInAWindowOfAnyShape) {
         }
         tapAt(h, onScreen(*node("FestivalChip")).center());
         EXPECT_TRUE(controller().festival->activeSelf()) << "the chip takes its tap";
+    }
+}
+
+// On the desktop the wheel scrolls the rows that only move sideways: the filter chips and a
+// category's effect buttons show those further right, and come back, not beyond their ends.
+TEST_F(Editor, TheWheelScrollsTheFilterChipsAndTheEffectButtonsSideways) {
+    Harness& h = editor();
+    ASSERT_TRUE(h.press("GeneralChip"));
+    h.frames(2);
+    for (const char* row : {"FilterStrip", "GenrealEffectPanal"}) {
+        SCOPED_TRACE(row);
+        Node* strip = node(row);
+        Node* content = strip->getComponent<ScrollRect>()->content.get();
+        ASSERT_NE(content, nullptr);
+        const float start = content->rect()->anchoredPosition.x;
+        // Over the middle of the row's chips or buttons.
+        const Vec2 over{onScreen(*strip).center().x, onScreen(*content).center().y};
+        Input::feedMouseMove({over.x, float(Screen::height()) - over.y});
+        Input::feedScroll(-3);  // towards the user
+        h.frames(1);
+        EXPECT_LT(content->rect()->anchoredPosition.x, start - 60) << "the row shows what is to its right";
+        Input::feedScroll(100);
+        h.frames(1);
+        EXPECT_FLOAT_EQ(content->rect()->anchoredPosition.x, start) << "back at its start, not beyond";
     }
 }
 

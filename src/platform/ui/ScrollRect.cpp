@@ -110,8 +110,13 @@ void ScrollRect::drag(const PointerEvent& e) {
 }
 
 void ScrollRect::scroll(const PointerEvent& e) {
-    // Wheel away from the user shows what is above, so the content moves down.
-    scrollBy({0, -e.scroll * scrollSensitivity});
+    // Wheel away from the user shows what is above, so the content moves down; a row that only moves
+    // sideways (the editor's filter chips and effect buttons) turns the wheel into that: away shows
+    // what is to the left.
+    if (horizontal && !vertical)
+        scrollBy({e.scroll * scrollSensitivity, 0});
+    else
+        scrollBy({0, -e.scroll * scrollSensitivity});
 }
 
 }  // namespace qelt
