@@ -64,6 +64,8 @@ TEST(CommandLine, BadInputSaysWhatIsWrongAndExitsNonZero) {
         {"screenshot --storage \"" + storage + "\" --script \"" + script + "\" -o x.png",
          "qelt screenshot: script line 2: unknown step"},
         {"frobnicate", "frobnicate"},
+        {"screenshot --size 1x1 -o x.png", "--size must be WIDTHxHEIGHT, each from 16 to 8192"},
+        {"screenshot --size 720x1280px -o x.png", "--size must be WIDTHxHEIGHT"},
     };
     for (auto& c : cases) {
         CommandResult r = runQelt(c.args);

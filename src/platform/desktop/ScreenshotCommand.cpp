@@ -27,9 +27,10 @@ int takeScreenshot(const ScreenshotOptions& o) {
     int width = 0, height = 0;
     char x = 0;
     std::istringstream sizeText(o.size);
-    if (!(sizeText >> width >> x >> height) || x != 'x' || width < 16 || height < 16 || width > 8192 ||
-        height > 8192) {
-        std::cerr << "qelt screenshot: --size must be WIDTHxHEIGHT, e.g. 720x1280: " << o.size << "\n";
+    if (!(sizeText >> width >> x >> height) || x != 'x' || !(sizeText >> std::ws).eof() || width < 16 ||
+        height < 16 || width > 8192 || height > 8192) {
+        std::cerr << "qelt screenshot: --size must be WIDTHxHEIGHT, each from 16 to 8192, e.g. 720x1280: "
+                  << o.size << "\n";
         return kExitUsage;
     }
     std::string scriptText, error;
