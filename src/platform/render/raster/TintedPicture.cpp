@@ -86,14 +86,13 @@ void stampRows(uint32_t* dest, int destStride, const uint32_t* src, int srcStrid
 // Where, along the rows, a picture coordinate p = a (x + 1/2) + b (y + 1/2) + c lies in [lo, hi): for row
 // y, the pixels x in [ceil(from(y)), ceil(to(y))), each bound linear in y.
 struct Bounds {
-    bool none = false, all = false;  // p does not change along a row: in range everywhere or nowhere
+    bool constant = false;  // p does not change along a row: the whole row is in range or none of it
+    double lo, hi, c, b;
     double from0 = 0, fromY = 0, to0 = 0, toY = 0;
 
-    Bounds(double a, double b, double c, double lo, double hi) {
+    Bounds(double a, double b, double c, double lo, double hi) : lo(lo), hi(hi), c(c), b(b) {
         if (std::fabs(a) < 1e-12) {
-            all = true;
-            from0 = c + b * 0.5, fromY = b;  // p itself, tested per row
-            to0 = lo, toY = hi;
+            constant = true;
             return;
         }
         // a (x + 1/2) + b (y + 1/2) + c = bound  <=>  x = (bound - c - b / 2) / a - 1/2 - (b / a) y
@@ -103,9 +102,9 @@ struct Bounds {
     }
     // Narrows [from, to) to row y.
     void narrow(int y, int& from, int& to) const {
-        if (all) {
-            double p = from0 + fromY * y;
-            if (p < to0 || p >= toY) to = from;
+        if (constant) {
+            double p = b * (y + 0.5) + c;
+            if (p < lo || p >= hi) to = from;
             return;
         }
         // Clamped first: far out of range is out of int's range too.
