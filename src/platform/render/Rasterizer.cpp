@@ -94,10 +94,8 @@ void Rasterizer::Impl::ensureBands(RenderTarget& target) {
         b.cr.reset(cairo_create(b.surface.get()));
         b.dest.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, target.width(), b.y1 - b.y0,
                                               reinterpret_cast<uint32_t*>(rows), target.stride()));
-        b.solid.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, &b.solidPixels[0], 4));
-        b.solidA8.reset(pixman_image_create_bits(PIXMAN_a8, 1, 1, &b.solidPixels[1], 4));
-        for (pixman_image_t* one : {b.solid.get(), b.solidA8.get()})
-            pixman_image_set_repeat(one, PIXMAN_REPEAT_NORMAL);
+        b.solid.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, 1, 1, &b.solidPixel, 4));
+        pixman_image_set_repeat(b.solid.get(), PIXMAN_REPEAT_NORMAL);
         b.sources.reserve(64);
     }
     bandData = target.pixels();

@@ -287,7 +287,7 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
             // (8 x 8 of a very soft one's).
             // A coloured picture in a colour is tinted on its own, at full resolution. The built-in spot
             // has a bright point at its centre that a lower resolution would dull.
-            s.x0 = 1, s.y0 = 0;  // the layer scale; whether pixman draws it straight
+            s.x0 = 1, s.y0 = 0;  // the layer scale; whether drawWhole draws it
             if (round || p.clipped || (!white && !isWhite(s.color))) continue;
             if (least == 0) {
                 int step = tex->steepestStep();
@@ -325,7 +325,7 @@ void ParticleDrawer::composite(Band& band, const Stamp& st, const Blit& b, Blend
     int dx = b.x0, dy = b.y0 - band.y0;
     pixman_op_t op = blend == BlendMode::Additive ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
     if (st.alphaOnly) {
-        band.solidPixels[0] = b.color;
+        band.solidPixel = b.color;
         pixman_image_composite32(op, band.solid.get(), st.image.get(), dest, 0, 0, 0, 0, dx, dy, st.width,
                                  st.height);
         return;

@@ -100,10 +100,9 @@ struct Band {
     SurfacePtr surface;
     ContextPtr cr;
     pixman_image_t* pixels() const { return dest.get(); }
-    PixmanPtr dest;     // the same rows as `surface`, for drawing with pixman directly
-    PixmanPtr solid;    // one repeating pixel, rewritten before each use: a colour source
-    PixmanPtr solidA8;  // the same as an alpha-only mask
-    uint32_t solidPixels[2] = {};
+    PixmanPtr dest;   // the same rows as `surface`, for drawing with pixman directly
+    PixmanPtr solid;  // one repeating pixel, rewritten before each use: a colour source
+    uint32_t solidPixel = 0;
     SurfacePtr scratch;  // band-sized, made on first need: an item drawn here is tinted, then composited
     ContextPtr scratchCr;
     // The band at a lower resolution (1 / scale) with a margin, made on first need, for large particles.
