@@ -10,6 +10,7 @@
 #include "platform/media/VideoPlayer.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/TextLayout.h"
+#include "platform/render/Texture.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -109,6 +110,28 @@ TEST_F(SavedVideos, ALongNameIsShortenedToOneLine) {
         else
             EXPECT_GT(drawn.x, 0.8f * width) << name->text << ": a cut name fills its row";
     }
+}
+
+// Recordings differ only in the date and time at the end of their names: a name too long for its row
+// is cut at its start, so two recordings a day apart at the same time still look different.
+TEST_F(SavedVideos, ACutRecordingNameKeepsItsDateAndTime) {
+    startToHome();
+    fs::create_directories(appFolder());
+    for (const char* n : {"recording_2024_03_05_14_07_09_123.mp4", "recording_2024_03_06_14_07_09_123.mp4"})
+        std::ofstream(appFolder() / n) << "x";
+    openList();
+    Node& parent = *panel().parentOfitem;
+    ASSERT_EQ(parent.childCount(), 2u);
+    std::vector<std::vector<Color32>> drawn;
+    for (size_t i = 0; i < 2; ++i) {
+        const Text& name = *parent.child(i)->getComponent<Video_item>()->path_txt;
+        const Rect r = name.node().rect()->rect();
+        ASSERT_GT(TextLayout::measure(name.text, name.style()).x, r.width) << "the name is cut";
+        auto mask = Texture::create(1, 1);
+        TextLayout::renderMask(name.text, name.style(), r.width, r.height, 1, *mask);
+        drawn.push_back(mask->getPixels32());
+    }
+    EXPECT_NE(drawn[0], drawn[1]) << "the two rows look the same";
 }
 
 TEST_F(SavedVideos, DeleteRemovesFileAndRowAndTheListStays) {

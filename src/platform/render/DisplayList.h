@@ -33,7 +33,7 @@ using FillOrigin = int;
 enum class TextAlign : uint8_t { Left, Center, Right };
 enum class TextVAlign : uint8_t { Top, Middle, Bottom };
 // Where a text too wide for its rect is cut to one line with "…" (None: it wraps or overflows).
-enum class TextEllipsize : uint8_t { None, Middle, End };
+enum class TextEllipsize : uint8_t { None, Start, Middle, End };
 // How an item meets what is under it: Alpha covers it, Additive adds light to it (glows, sparks).
 enum class BlendMode : uint8_t { Alpha, Additive };
 

@@ -59,8 +59,9 @@ void configure(PangoLayout* layout, std::string_view text, const TextStyle& styl
     if (style.ellipsize != TextEllipsize::None && widthPx > 0) {
         // With the default height Pango keeps each paragraph to one line, shortened.
         pango_layout_set_width(layout, static_cast<int>(widthPx * PANGO_SCALE));
-        pango_layout_set_ellipsize(
-            layout, style.ellipsize == TextEllipsize::Middle ? PANGO_ELLIPSIZE_MIDDLE : PANGO_ELLIPSIZE_END);
+        pango_layout_set_ellipsize(layout, style.ellipsize == TextEllipsize::Start    ? PANGO_ELLIPSIZE_START
+                                           : style.ellipsize == TextEllipsize::Middle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                      : PANGO_ELLIPSIZE_END);
     } else if (wrap && widthPx > 0) {
         pango_layout_set_width(layout, static_cast<int>(widthPx * PANGO_SCALE));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);

@@ -4,7 +4,7 @@
 //     "fontStyle": "Normal" | "Bold" | "Italic" | "BoldAndItalic", "color": "#ffffff",
 //     "alignment": "UpperLeft" ... "LowerRight", "horizontalOverflow": "Wrap" | "Overflow",
 //     "verticalOverflow": "Truncate" | "Overflow", "lineSpacing": 1,
-//     "ellipsize": "None" | "Middle" | "End" }  (one line, cut with "…" to the rect's width)
+//     "ellipsize": "None" | "Start" | "Middle" | "End" }  (one line, cut with "…" to the rect's width)
 #include <string>
 
 #include "platform/engine/Ref.h"
@@ -38,8 +38,11 @@ struct EnumNames<VerticalWrap> {
 
 template <>
 struct EnumNames<TextEllipsize> {
-    static constexpr std::array<std::pair<const char*, TextEllipsize>, 3> values{
-        {{"None", TextEllipsize::None}, {"Middle", TextEllipsize::Middle}, {"End", TextEllipsize::End}}};
+    static constexpr std::array<std::pair<const char*, TextEllipsize>, 4> values{
+        {{"None", TextEllipsize::None},
+         {"Start", TextEllipsize::Start},
+         {"Middle", TextEllipsize::Middle},
+         {"End", TextEllipsize::End}}};
 };
 
 class InputField;
