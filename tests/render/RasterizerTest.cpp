@@ -563,3 +563,66 @@ TEST(Rasterizer, APictureOverTheWholeTargetHidesWhatIsUnderIt) {
         }
     }
 }
+
+// A picture laid pixel for pixel with see-through parts blends exactly where it shows and leaves the rest,
+// wherever it sits, even hanging over the target's edges.
+TEST(Rasterizer, ASeeThroughPictureLaidPixelForPixelBlendsExactlyWhereItShows) {
+    constexpr int kSize = 96;
+    // Transparent but for a few pixels, each in a tile of its own, opaque and half-transparent.
+    auto sparse = Texture::create(kSize, kSize);
+    std::vector<Color32> px(size_t(kSize) * kSize, Color32{0, 0, 0, 0});
+    const struct {
+        int x, y;
+        Color32 c;
+    } dots[] = {{3, 5, {255, 0, 0, 255}},
+                {40, 40, {0, 255, 0, 128}},
+                {70, 90, {0, 0, 255, 200}},
+                {95, 0, {255, 255, 0, 10}}};
+    for (const auto& d : dots) px[size_t(d.y) * kSize + d.x] = d.c;
+    sparse->setPixels32(px);
+    auto background = quadrantTexture(kSize);
+    struct Case {
+        const char* name;
+        Rect rect;
+        int threads;
+    } cases[] = {
+        {"on the target", {0, 0, kSize, kSize}, 1},
+        {"moved by whole pixels", {8, -8, kSize, kSize}, 1},
+        {"hanging over two edges, three threads", {-40, -24, kSize, kSize}, 3},
+        {"hanging over the other two", {30, 50, kSize, kSize}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rasterizer r(c.threads);
+        RenderTarget target(kSize, kSize);
+        DisplayList list;
+        ImageDraw under;
+        under.quad = Quad::screen({0, 0, kSize, kSize});
+        under.sprite = Sprite::fromTexture(background);
+        list.addImage(under);
+        ImageDraw over;
+        over.quad = Quad::screen(c.rect);
+        over.sprite = Sprite::fromTexture(sparse);
+        list.addImage(over);
+        r.renderScreen(list, target, Color::black());
+        // Premultiplied over, rounded as pixman rounds: s + d * (255 - sa) / 255.
+        auto mul = [](uint32_t a, uint32_t b) {
+            uint32_t t = a * b + 0x80;
+            return ((t >> 8) + t) >> 8;
+        };
+        const float kx = c.rect.width / kSize, ky = c.rect.height / kSize;
+        for (int y = 0; y < kSize; ++y)  // screen rows, from the bottom
+            for (int x = 0; x < kSize; ++x) {
+                // The picture's pixel here (its rows from the bottom, like the screen's), when inside it.
+                const float u = (x + 0.5f - c.rect.x) / kx, v = (y + 0.5f - c.rect.y) / ky;
+                uint32_t s = 0;
+                if (u >= 0 && v >= 0 && u < kSize && v < kSize)
+                    s = sparse->argb()[size_t(kSize - 1 - int(v)) * kSize + int(u)];
+                const uint32_t d = background->argb()[size_t(kSize - 1 - y) * kSize + x];
+                uint32_t want = 0;
+                for (int shift = 0; shift < 32; shift += 8)
+                    want |= (((s >> shift) & 255) + mul((d >> shift) & 255, 255 - (s >> 24))) << shift;
+                ASSERT_EQ(target.argb(x, y), want) << "at " << x << "," << y;
+            }
+    }
+}

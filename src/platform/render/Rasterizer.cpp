@@ -40,10 +40,8 @@ struct Rasterizer::Impl {
     // Where in `order` drawing starts: the last picture that covers the whole target, when there is one.
     size_t firstDrawn = 0;
     bool covered = false;
-    // The cover lands on the target pixel for pixel (within a 256th of a pixel, under what bilinear
-    // sampling can tell): its rows are copied. Target pixel (x, y) is source pixel (x + copyX, y + copyY).
+    // The cover lands on the target pixel for pixel (Prepared::straight): its rows are copied.
     bool coverCopied = false;
-    int copyX = 0, copyY = 0;
     std::vector<float> distances;
     std::vector<Prepared> prepared;
 
@@ -65,7 +63,7 @@ struct Rasterizer::Impl {
     void frameRender(const DisplayList& l, RenderTarget& target);
     void prepare(const DrawItem& item);
     void drawBand(int index);
-    bool copiedStraight(const Prepared& p);
+    void drawShownTiles(Band& band, const Prepared& p);
     void drawItem(cairo_t* cr, Band& band, const Prepared& p);
     void endFrame();
 };
@@ -191,13 +189,14 @@ void Rasterizer::Impl::drawBand(int index) {
     cairo_t* cr = band.cr.get();
     int rows = band.y1 - band.y0;
     if (coverCopied) {
-        const Source& s = prepared[order[firstDrawn]].source;
+        const Prepared& cover = prepared[order[firstDrawn]];
+        const Source& s = cover.source;
         auto* dst = cairo_image_surface_get_data(band.surface.get());
         const int stride = cairo_image_surface_get_stride(band.surface.get());
         for (int y = band.y0; y < band.y1; ++y)
             std::memcpy(dst + size_t(y - band.y0) * stride,
-                        reinterpret_cast<const unsigned char*>(s.data) + size_t(y + copyY) * s.stride +
-                            size_t(copyX) * 4,
+                        reinterpret_cast<const unsigned char*>(s.data) + size_t(y + cover.copyY) * s.stride +
+                            size_t(cover.copyX) * 4,
                         size_t(bandWidth) * 4);
         cairo_surface_mark_dirty(band.surface.get());
     } else if (clearArgb && !covered) {
@@ -214,6 +213,12 @@ void Rasterizer::Impl::drawBand(int index) {
         const uint32_t idx = order[k];
         const Prepared& p = prepared[idx];
         if (!p.visible || p.maxY < top - 1 || p.minY > bottom + 1) continue;
+        if (p.seeThroughTiles) {
+            cairo_surface_flush(band.surface.get());
+            drawShownTiles(band, p);
+            cairo_surface_mark_dirty(band.surface.get());
+            continue;
+        }
         cairo_save(cr);
         if (p.item->blend == BlendMode::Additive) cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
         if (!p.tintAfter) {
@@ -236,28 +241,46 @@ void Rasterizer::Impl::drawBand(int index) {
     // Let go of wrappers of pictures no longer drawn; their slots are taken by the next new ones.
     for (BandSource& bs : band.sources)
         if (bs.data && frame.frame - bs.frame > 2) {
+            bs.image.reset();
             bs.pattern.reset();
             bs.surface.reset();
             bs.data = nullptr;
         }
 }
 
-bool Rasterizer::Impl::copiedStraight(const Prepared& p) {
-    const Piece& pc = frame.pieces[p.pieceFirst];
-    // Source pixels per device pixel, and the source position of device pixel 0.
-    const double kx = pc.sw / (pc.dw * p.affine.xx), ky = pc.sh / (pc.dh * p.affine.yy);
-    const double sx = pc.sx + (-p.affine.x0 / p.affine.xx - pc.dx) * (pc.sw / pc.dw);
-    const double sy = pc.sy + (-p.affine.y0 / p.affine.yy - pc.dy) * (pc.sh / pc.dh);
-    const double ox = std::round(sx), oy = std::round(sy);
-    constexpr double kTolerance = 1.0 / 256;
-    if (std::fabs(kx - 1) * bandWidth > kTolerance || std::fabs(ky - 1) * bandHeight > kTolerance ||
-        std::fabs(sx - ox) > kTolerance || std::fabs(sy - oy) > kTolerance)
+// A straight picture's tiles that show anything, composited as they are: the same pixels as drawing the
+// whole picture, since a fully transparent pixel leaves the target as it is.
+void Rasterizer::Impl::drawShownTiles(Band& band, const Prepared& p) {
+    constexpr int kTile = Texture::kTile;
+    const int y0 = std::max(band.y0, p.pixelY0), y1 = std::min(band.y1, p.pixelY1);
+    if (y0 >= y1) return;
+    const std::vector<uint8_t>& tiles = *p.seeThroughTiles;
+    const int rowFirst = (y0 + p.copyY) / kTile, rowLast = (y1 - 1 + p.copyY) / kTile;
+    auto shown = [&](int column) {
+        for (int r = rowFirst; r <= rowLast; ++r)
+            if (!tiles[size_t(r) * p.tilesAcross + column]) return true;
         return false;
-    if (ox < 0 || oy < 0 || ox + bandWidth > p.source.width || oy + bandHeight > p.source.height)
-        return false;
-    copyX = int(ox);
-    copyY = int(oy);
-    return true;
+    };
+    BandSource& bs = frame.bandSource(band, p.source);
+    if (!bs.image)
+        bs.image.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, p.source.width, p.source.height,
+                                                const_cast<uint32_t*>(p.source.data), p.source.stride));
+    pixman_image_set_transform(bs.image.get(), nullptr);
+    pixman_image_set_filter(bs.image.get(), PIXMAN_FILTER_NEAREST, nullptr, 0);
+    const int columnLast = (p.pixelX1 - 1 + p.copyX) / kTile;
+    for (int c = (p.pixelX0 + p.copyX) / kTile; c <= columnLast;) {
+        if (!shown(c)) {
+            ++c;
+            continue;
+        }
+        int end = c + 1;
+        while (end <= columnLast && shown(end)) ++end;
+        const int x0 = std::max(p.pixelX0, c * kTile - p.copyX),
+                  x1 = std::min(p.pixelX1, end * kTile - p.copyX);
+        pixman_image_composite32(PIXMAN_OP_OVER, bs.image.get(), nullptr, band.pixels(), x0 + p.copyX,
+                                 y0 + p.copyY, 0, 0, x0, y0 - band.y0, x1 - x0, y1 - y0);
+        c = end;
+    }
 }
 
 void Rasterizer::Impl::endFrame() {
@@ -312,7 +335,7 @@ void Rasterizer::Impl::frameRender(const DisplayList& l, RenderTarget& target) {
             covered = true;
             break;
         }
-    coverCopied = covered && copiedStraight(prepared[order[firstDrawn]]);
+    coverCopied = covered && prepared[order[firstDrawn]].straight;
     auto job = [this](int i) { drawBand(i); };
     pool.run(static_cast<int>(bands.size()), job);
     endFrame();

@@ -321,6 +321,20 @@ bool Texture::opaque() const {
     return opaque_;
 }
 
+const std::vector<uint8_t>& Texture::seeThroughTiles() const {
+    if (tilesVersion_ == version_) return seeThrough_;
+    const int across = tilesAcross(), down = (height_ + kTile - 1) / kTile;
+    seeThrough_.assign(size_t(across) * down, 1);
+    for (int y = 0; y < height_; ++y) {
+        const uint32_t* row = pixels_.data() + size_t(y) * width_;
+        uint8_t* tiles = seeThrough_.data() + size_t(y / kTile) * across;
+        for (int x = 0; x < width_; ++x)
+            if (row[x] >> 24) tiles[x / kTile] = 0;
+    }
+    tilesVersion_ = version_;
+    return seeThrough_;
+}
+
 int Texture::steepestStep() const {
     if (stepVersion_ == version_) return step_;
     auto diff = [](uint32_t a, uint32_t b) {

@@ -72,6 +72,11 @@ class Texture {
     // Whether every pixel is fully opaque: drawn over anything, it hides it. Remembered until the pixels
     // change.
     bool opaque() const;
+    // One byte per kTile x kTile tile, rows top-down, tilesAcross() to a row: 1 where every pixel of
+    // the tile is fully transparent. Worked out on first call and remembered until the pixels change.
+    static constexpr int kTile = 32;
+    const std::vector<uint8_t>& seeThroughTiles() const;
+    int tilesAcross() const { return (width_ + kTile - 1) / kTile; }
     // The largest change of any channel between two neighbouring pixels (0..255): small for soft art
     // (glows, puffs) that loses nothing drawn at a lower resolution. Remembered until the pixels change.
     int steepestStep() const;
@@ -119,6 +124,8 @@ class Texture {
     mutable bool white_ = false;
     mutable uint64_t opaqueVersion_ = 0;
     mutable bool opaque_ = false;
+    mutable uint64_t tilesVersion_ = 0;
+    mutable std::vector<uint8_t> seeThrough_;
     mutable uint64_t stepVersion_ = 0;
     mutable int step_ = 0;
     // What the pixels were last decoded from (byte count and hash) and the version that decode made.

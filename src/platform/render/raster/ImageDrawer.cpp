@@ -27,16 +27,52 @@ std::shared_ptr<Texture> ImageDrawer::mipLevel(const std::shared_ptr<Texture>& t
 
 namespace {
 
-// Only a picture laid straight, untinted, unclipped and unfaded is known to hide every pixel.
-bool coversTarget(const DrawItem& item, const Prepared& p, const RasterFrame& f) {
-    if (p.pieceCount != 1 || p.fill || p.tintAfter || p.maskTint || p.clipped || p.triCount ||
-        item.blend != BlendMode::Alpha || p.color.a < 1 || p.affine.xy != 0 || p.affine.yx != 0)
-        return false;
+// One piece laid straight, untinted, unclipped and unfaded: drawn, it is its own pixels over the target's.
+bool plain(const DrawItem& item, const Prepared& p) {
+    return p.pieceCount == 1 && !p.fill && !p.tintAfter && !p.maskTint && !p.clipped && !p.triCount &&
+           item.blend == BlendMode::Alpha && p.color.a >= 1 && p.affine.xy == 0 && p.affine.yx == 0;
+}
+
+// Of a plain picture: whether it hides every pixel of the target, opaque.
+bool coversTarget(const Prepared& p, const RasterFrame& f) {
     const Piece& pc = f.pieces[p.pieceFirst];
     const double xa = p.affine.xx * pc.dx + p.affine.x0, xb = p.affine.xx * (pc.dx + pc.dw) + p.affine.x0;
     const double ya = p.affine.yy * pc.dy + p.affine.y0, yb = p.affine.yy * (pc.dy + pc.dh) + p.affine.y0;
     return std::min(xa, xb) <= 0 && std::max(xa, xb) >= f.targetWidth && std::min(ya, yb) <= 0 &&
            std::max(ya, yb) >= f.targetHeight;
+}
+
+// Of a plain picture: whether it lands pixel for pixel on whole target pixels, and where
+// (Prepared::straight).
+bool laidStraight(Prepared& p, const RasterFrame& f) {
+    constexpr double kTolerance = 1.0 / 256;
+    const Piece& pc = f.pieces[p.pieceFirst];
+    // Source pixels per device pixel, and the source position of device pixel 0.
+    const double kx = pc.sw / (pc.dw * p.affine.xx), ky = pc.sh / (pc.dh * p.affine.yy);
+    const double sx = pc.sx + (-p.affine.x0 / p.affine.xx - pc.dx) * (pc.sw / pc.dw);
+    const double sy = pc.sy + (-p.affine.y0 / p.affine.yy - pc.dy) * (pc.sh / pc.dh);
+    const double ox = std::round(sx), oy = std::round(sy);
+    if (std::fabs(kx - 1) * f.targetWidth > kTolerance || std::fabs(ky - 1) * f.targetHeight > kTolerance ||
+        std::fabs(sx - ox) > kTolerance || std::fabs(sy - oy) > kTolerance)
+        return false;
+    // The drawn rect's edges on whole pixels (or off the target), so no pixel is partly covered.
+    const double x0 = std::max(0.0, p.affine.xx * pc.dx + p.affine.x0);
+    const double x1 = std::min(double(f.targetWidth), p.affine.xx * (pc.dx + pc.dw) + p.affine.x0);
+    const double y0 = std::max(0.0, p.affine.yy * pc.dy + p.affine.y0);
+    const double y1 = std::min(double(f.targetHeight), p.affine.yy * (pc.dy + pc.dh) + p.affine.y0);
+    const double rx0 = std::round(x0), rx1 = std::round(x1), ry0 = std::round(y0), ry1 = std::round(y1);
+    if (std::fabs(x0 - rx0) > kTolerance || std::fabs(x1 - rx1) > kTolerance ||
+        std::fabs(y0 - ry0) > kTolerance || std::fabs(y1 - ry1) > kTolerance || rx0 >= rx1 || ry0 >= ry1)
+        return false;
+    // Every pixel shown inside the picture itself (no edge padding).
+    if (rx0 + ox < pc.sx - kTolerance || ry0 + oy < pc.sy - kTolerance ||
+        rx1 + ox > pc.sx + pc.sw + kTolerance || ry1 + oy > pc.sy + pc.sh + kTolerance || rx0 + ox < 0 ||
+        ry0 + oy < 0 || rx1 + ox > p.source.width || ry1 + oy > p.source.height)
+        return false;
+    p.copyX = int(ox);
+    p.copyY = int(oy);
+    p.pixelX0 = int(rx0), p.pixelX1 = int(rx1), p.pixelY0 = int(ry0), p.pixelY1 = int(ry1);
+    return true;
 }
 
 }  // namespace
@@ -171,7 +207,18 @@ void ImageDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
     }
     p.pieceCount = uint32_t(f.pieces.size()) - p.pieceFirst;
     p.visible = true;
-    p.coversTarget = tex && coversTarget(item, p, f) && tex->opaque();
+    if (tex && plain(item, p)) {
+        p.straight = laidStraight(p, f);
+        p.coversTarget = coversTarget(p, f) && tex->opaque();
+        // A straight picture with see-through tiles is drawn tile by tile, skipping those.
+        if (p.straight && !p.coversTarget) {
+            const auto& tiles = tex->seeThroughTiles();
+            if (std::find(tiles.begin(), tiles.end(), uint8_t(1)) != tiles.end()) {
+                p.seeThroughTiles = &tiles;
+                p.tilesAcross = tex->tilesAcross();
+            }
+        }
+    }
 }
 
 namespace {

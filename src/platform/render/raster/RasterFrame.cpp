@@ -196,6 +196,7 @@ BandSource& RasterFrame::bandSource(Band& band, const Source& s) const {
     BandSource& bs = *found;
     if (!bs.surface || bs.width != s.width || bs.height != s.height || bs.stride != s.stride) {
         bs.pattern.reset();
+        bs.image.reset();
         bs.surface.reset(cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(s.data)), CAIRO_FORMAT_ARGB32, s.width,
             s.height, s.stride));

@@ -72,6 +72,16 @@ struct Prepared {
     bool fill = false;
     // An opaque picture over the whole target: what is under it never shows, and it is copied, not blended.
     bool coversTarget = false;
+    // A plain picture laid pixel for pixel (within a 256th of a pixel, under what bilinear sampling can
+    // tell) on whole device pixels [pixelX0, pixelX1) x [pixelY0, pixelY1) of the target: device pixel
+    // (x, y) shows source pixel (x + copyX, y + copyY).
+    bool straight = false;
+    int copyX = 0, copyY = 0;
+    int pixelX0 = 0, pixelY0 = 0, pixelX1 = 0, pixelY1 = 0;
+    // Set for a straight picture with see-through tiles (Texture::seeThroughTiles): only the others are
+    // drawn.
+    const std::vector<uint8_t>* seeThroughTiles = nullptr;
+    int tilesAcross = 0;
     bool colourText = false;  // the source is coloured glyphs (emoji), painted rather than used as a mask
     float textScale = 1, textX = 0, textY = 0;  // where the text mask sits (mask pixels per layout unit)
     // The drawer's own per-frame storage for this item (projected points, particles).
@@ -91,6 +101,7 @@ struct BandSource {
     const uint32_t* data = nullptr;  // nullptr: a free slot
     SurfacePtr surface;
     PatternPtr pattern;
+    PixmanPtr image;  // the same pixels for pixman, made when first composited straight
     int width = 0, height = 0, stride = 0;
     uint64_t frame = 0;
 };
