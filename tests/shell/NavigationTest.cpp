@@ -1,11 +1,13 @@
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "ShellFixture.h"
 #include "platform/adsdk/TestAdPanel.h"
 #include "platform/engine/Input.h"
 #include "platform/media/FullScreenMovie.h"
 #include "shell/Uimanager.h"
+#include "support/ScreenPlace.h"
 
 namespace qelt::test {
 
@@ -141,6 +143,39 @@ TEST_F(AppTest, ASecondUiManagerReplacesTheFirstAsInstance) {
     h.frames(1);
     EXPECT_TRUE(first) << "without a duplicate test the first one lives on";
     EXPECT_EQ(&Uimanager::instance(), second);
+}
+
+// In a window that is not 9:16 (a wide desktop window, a narrow one) the home panel is laid out as on a
+// phone, in the window's centred 9:16 part: its buttons stay apart and take their taps.
+TEST_F(AppTest, TheHomePanelKeepsItsPhoneLayoutInAWindowOfAnyShape) {
+    for (auto [width, height] : {std::pair{1280, 720}, std::pair{540, 1280}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        HarnessOptions o;
+        o.storage = storage.string();
+        o.width = width;
+        o.height = height;
+        harness.reset();
+        harness = std::make_unique<Harness>(o);
+        Harness& h = *harness;
+        h.start("Splash");
+        h.runUntil([] { return Engine::instance().activeScene()->name() == "Main Scean"; }, 600);
+        h.frames(1);
+        const float portraitWidth = std::min(float(width), float(height) * 9 / 16);
+        auto overlap = [](Rect a, Rect b) {
+            return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
+        };
+        std::vector<Rect> buttons;
+        for (const char* name : {"PlayButton", "VideosButton", "RateButton", "PrivacyButton"}) {
+            const Rect r = onScreen(*Engine::instance().find(name));
+            EXPECT_GE(r.x, (float(width) - portraitWidth) / 2 - 1) << name;
+            EXPECT_LE(r.xMax(), (float(width) + portraitWidth) / 2 + 1) << name;
+            for (const Rect& other : buttons)
+                EXPECT_FALSE(overlap(r, other)) << name << " lies over another button";
+            buttons.push_back(r);
+        }
+        tapAt(h, onScreen(*Engine::instance().find("VideosButton")).center());
+        EXPECT_TRUE(active("Videolist_panel")) << "My videos takes its tap";
+    }
 }
 
 }  // namespace qelt::test
