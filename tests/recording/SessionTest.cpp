@@ -110,6 +110,19 @@ class RecordingSession : public RecordingTest, public ::testing::WithParamInterf
         EXPECT_NEAR(std::stod(probe(result.path)["format"].value("duration", "0")), kShort, 0.15);
         EXPECT_GT(soundRms(result.path), 0.03) << "silent";
     }
+    // A take dropped for its song: the song notice says `message`, nothing else does, and the editor
+    // is back as before the save (no size panel, no busy ring).
+    void expectKeptInTheEditorSaying(const std::string& message) {
+        auto* notice = Engine::instance().findObjectOfType<SongNotice>();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->box->activeInHierarchy()) << "the reason is on screen";
+        EXPECT_EQ(notice->message->text, message);
+        EXPECT_FALSE(shown("HomeNoticeBox")) << "said once, by the song notice";
+        EXPECT_TRUE(shown("Editor"));
+        EXPECT_FALSE(shown("Main_panel"));
+        EXPECT_FALSE(cam().Sizepanal->activeSelf());
+        EXPECT_FALSE(cam().Loader->activeInHierarchy()) << "the busy ring is gone";
+    }
     // The tallest bar of the editor's spectrum once the bars have had a second to follow the sound
     // (they keep their heights while the editor is hidden).
     float tallestBar() {
@@ -246,16 +259,8 @@ TEST_F(RecordingSession, ASongThatFailsOnlyAfterTheSaveSaysWhyAndKeepsTheEditor)
         if (std::strcmp(presses, "save") != 0) {
             ASSERT_TRUE(harness->press("Size360Button"));
         }
-        auto* notice = Engine::instance().findObjectOfType<SongNotice>();
-        ASSERT_NE(notice, nullptr);
         harness->frames(30);
-        EXPECT_TRUE(notice->box->activeInHierarchy()) << "the reason is on screen";
-        EXPECT_EQ(notice->message->text, "Can't play big.mp3: not an audio file");
-        EXPECT_FALSE(shown("HomeNoticeBox")) << "said once, by the song notice";
-        EXPECT_TRUE(shown("Editor"));
-        EXPECT_FALSE(shown("Main_panel"));
-        EXPECT_FALSE(cam().Sizepanal->activeSelf());
-        EXPECT_FALSE(cam().Loader->activeInHierarchy()) << "the busy ring is gone";
+        expectKeptInTheEditorSaying("Can't play big.mp3: not an audio file");
         EXPECT_EQ(ui.MainImage->sprite, picture) << "the photo is kept";
         EXPECT_EQ(caption.text, "Maya turns one");
         EXPECT_TRUE(filesIn(appFolder()).empty()) << "no video of a song that cannot be played";
@@ -265,6 +270,50 @@ TEST_F(RecordingSession, ASongThatFailsOnlyAfterTheSaveSaysWhyAndKeepsTheEditor)
         for (const std::string& f : filesIn(appFolder())) std::filesystem::remove(appFolder() / f);
         JavaBridge::reset();
     }
+}
+
+// A song deleted from the storage after takes of it can no longer be read past what the app holds
+// of it: the next take says so on screen and keeps the editor, as for any song that cannot be
+// played, rather than saving a cut video as a good one; the videos made before stay, and another
+// song records whole.
+TEST_F(RecordingSession, ASongDeletedAfterTwoTakesSaysWhyAndTheNextSongRecordsWhole) {
+    startToHome();
+    const std::string deleted = song(kLong);
+    std::vector<std::string> made;
+    for (int take = 1; take <= 3; ++take) {
+        SCOPED_TRACE("take " + std::to_string(take));
+        if (take == 3) {
+            ASSERT_TRUE(std::filesystem::remove(deleted));
+        }
+        ASSERT_TRUE(harness->press("PlayButton"));
+        harness->frames(1);
+        // The song stays picked between takes.
+        if (take == 1) harness->call("ButtonController.MusicGet", deleted);
+        harness->frames(1);
+        ASSERT_TRUE(harness->press("SaveButton"));
+        harness->frames(1);
+        if (take < 3 || cam().Sizepanal->activeSelf()) {
+            ASSERT_TRUE(harness->press("Size360Button"));
+        }
+        if (take < 3) {
+            ASSERT_TRUE(recordUntilDone(17));
+            const Mp4Recorder::Result result = cam().lastResult;
+            ASSERT_TRUE(result.ok) << result.error;
+            EXPECT_NEAR(std::stod(probe(result.path)["format"].value("duration", "0")), 15, 0.15);
+            made.push_back(std::filesystem::path(result.path).filename().string());
+            harness->frames(3);
+            continue;
+        }
+        harness->frames(30);
+    }
+    expectKeptInTheEditorSaying("Can't play tone_18.wav: no such file");
+    std::vector<std::string> kept = filesIn(appFolder());
+    std::sort(kept.begin(), kept.end());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(kept, made) << "the two videos stay and no cut one is added";
+    EXPECT_EQ(JavaBridge::pluginPaths().size(), 2u);
+
+    expectAShortSongRecords();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -246,6 +246,10 @@ void AudioClip::noteEnd(int64_t frames) {
     });
 }
 
+void AudioClip::noteLost(std::string reason) {
+    impl_->finish(true, std::move(reason));
+}
+
 int64_t AudioClip::readFrames(int64_t offset, int64_t count, float* out) const {
     int64_t available = impl_->frames.load(std::memory_order_acquire);
     if (offset < 0 || offset >= available || count <= 0) return 0;

@@ -62,7 +62,8 @@ class AudioClip {
     bool isComplete() const;
     // True once playing from the start needs no wait: the head (or all) is decoded, or it failed.
     bool isReady() const;
-    // True when the file did not decode; the clip is then empty.
+    // True when the file did not decode, or could no longer be read past the head; the clip is then
+    // empty.
     bool failed() const;
     // Why the file did not decode, in words a user can act on ("not an audio file"); empty unless
     // failed().
@@ -81,6 +82,9 @@ class AudioClip {
 
     // A voice's stream found the file's end at `frames`: from now on the clip's length is known.
     void noteEnd(int64_t frames);
+    // A voice's stream could not open the file again to read past the head (deleted, moved): the
+    // clip fails for `reason` as one that never decoded, so nothing takes its head for the song.
+    void noteLost(std::string reason);
 
   private:
     struct Impl;

@@ -105,6 +105,7 @@ void ClipStream::run(const std::stop_token& stop) {
             if (!file.seek(clip_->path(), stop, from, error) && !told && !stop.stop_requested()) {
                 told = true;
                 Log::error("cannot read song: " + error + ": " + clip_->path());
+                clip_->noteLost(error);
             }
             ringFrom_.store(from, std::memory_order_relaxed);
             ringEnd_.store(from, std::memory_order_relaxed);
@@ -113,8 +114,8 @@ void ClipStream::run(const std::stop_token& stop) {
             continue;
         }
         if (file.pendingFrames() == 0 && !file.decodeMore() && file.pendingFrames() == 0) {
-            // Every voice now knows the clip's length (a file that could not be opened again ends
-            // where its head does).
+            // Every voice now knows the clip's length (a file that could not be opened again has
+            // failed the clip already).
             clip_->noteEnd(std::max(file.next, clip_->framesInMemory()));
             idle();
             continue;
