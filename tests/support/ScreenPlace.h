@@ -11,9 +11,7 @@ namespace qelt::test {
 
 // Where a UI node's rect lies on the screen, in pixels from the top-left.
 inline Rect onScreen(const Node& n) {
-    const Canvas* canvas = nullptr;
-    for (const Node* p = &n; p; p = p->parent())
-        if (auto* c = p->getComponent<Canvas>()) canvas = c;
+    const Canvas* canvas = Canvas::rootOf(n);
     const Rect r = n.rect()->rect();
     const Mat4 toCanvas = canvas->nodeToCanvas(n);
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;

@@ -32,10 +32,8 @@ State& state() {
 }
 
 int drawnLayer(const Component& c) {
-    int order = 0;
-    for (const Node* p = &c.node(); p; p = p->parent())
-        if (auto* canvas = p->getComponent<Canvas>()) order = canvas->sortingOrder;
-    return order;
+    const Canvas* canvas = Canvas::rootOf(c.node());
+    return canvas ? canvas->sortingOrder : 0;
 }
 
 const Component* onTop() {

@@ -67,6 +67,13 @@ bool Canvas::isRootCanvas() const {
     return true;
 }
 
+Canvas* Canvas::rootOf(const Node& n) {
+    Canvas* found = nullptr;
+    for (const Node* p = &n; p; p = p->parent())
+        if (auto* c = p->getComponent<Canvas>()) found = c;
+    return found;
+}
+
 void Canvas::layoutRoot() {
     RenderMode mode = effectiveMode();
     if (mode == RenderMode::WorldSpace || !isRootCanvas()) return;

@@ -51,6 +51,8 @@ class Canvas : public Component, public Renderable {
     Rect layoutArea() const;
     // True when no canvas above it; nested canvases are drawn by their root.
     bool isRootCanvas() const;
+    // The outermost canvas at or above `n` (the one that draws it), or null.
+    static Canvas* rootOf(const Node& n);
 
     // Sizes the root rect from the screen and, in camera space, places the canvas in front of its camera.
     void layoutRoot();

@@ -49,10 +49,7 @@ Rect Graphic::rect() const {
 }
 
 Canvas* Graphic::canvas() const {
-    Canvas* found = nullptr;
-    for (Node* n = &node(); n; n = n->parent())
-        if (auto* c = n->getComponent<Canvas>()) found = c;
-    return found;
+    return Canvas::rootOf(node());
 }
 
 void Graphic::populate(UiDrawContext&) {}

@@ -21,13 +21,6 @@ std::vector<const GuiKeepOut*>& running() {
     return list;
 }
 
-const Canvas* canvasAbove(const Node& n) {
-    const Canvas* found = nullptr;
-    for (const Node* p = &n; p; p = p->parent())
-        if (auto* c = p->getComponent<Canvas>()) found = c;
-    return found;
-}
-
 }  // namespace
 
 void GuiKeepOut::onEnable() {
@@ -45,7 +38,7 @@ float GuiKeepOut::footBand() {
 }
 
 float GuiKeepOut::topOnScreen() const {
-    const Canvas* canvas = canvasAbove(node());
+    const Canvas* canvas = Canvas::rootOf(node());
     if (!canvas || !node().rect() || canvas->effectiveMode() == RenderMode::WorldSpace) return 0;
     const Rect r = node().rect()->rect();
     const Mat4 toCanvas = canvas->nodeToCanvas(node());

@@ -15,13 +15,6 @@ QELT_COMPONENT(ScrollRect, t) {
 }
 
 namespace {
-Canvas* rootCanvas(Node& n) {
-    Canvas* c = nullptr;
-    for (Node* p = &n; p; p = p->parent())
-        if (auto* k = p->getComponent<Canvas>()) c = k;
-    return c;
-}
-
 // The content's rect in the viewport's space (content is normally a child of the viewport).
 Rect contentInViewport(Node& content, Node& view) {
     Rect r = content.rect()->rect();
@@ -92,7 +85,7 @@ void ScrollRect::setVerticalNormalizedPosition(float t) {
 
 void ScrollRect::beginDrag(const PointerEvent& e) {
     Node* c = content.get();
-    Canvas* k = rootCanvas(node());
+    Canvas* k = Canvas::rootOf(node());
     if (!c || !c->rect() || !k) return;
     k->screenToLocal(*viewportNode(), e.pressPosition, dragStartLocal_);
     contentStart_ = c->rect()->anchoredPosition;
@@ -100,7 +93,7 @@ void ScrollRect::beginDrag(const PointerEvent& e) {
 
 void ScrollRect::drag(const PointerEvent& e) {
     Node* c = content.get();
-    Canvas* k = rootCanvas(node());
+    Canvas* k = Canvas::rootOf(node());
     Vec2 local;
     if (!c || !c->rect() || !k || !k->screenToLocal(*viewportNode(), e.position, local)) return;
     Vec2 d = local - dragStartLocal_;

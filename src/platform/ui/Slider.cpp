@@ -78,9 +78,7 @@ void Slider::moveTo(const PointerEvent& e) {
     } else if (Node* f = fillRect.get()) {
         if (f->parent()) area = f->parent();
     }
-    Canvas* c = nullptr;
-    for (Node* n = &node(); n; n = n->parent())
-        if (auto* k = n->getComponent<Canvas>()) c = k;
+    Canvas* c = Canvas::rootOf(node());
     Vec2 local;
     if (!c || !area->rect() || !c->screenToLocal(*area, e.position, local)) return;
     Rect r = area->rect()->rect();
