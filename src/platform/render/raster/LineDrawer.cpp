@@ -110,7 +110,10 @@ void LineDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
         b.angle = std::atan2(std::fabs(cross), dot);
     }
     p.color = pts[0].color;
-    p.visible = p.maxY >= p.minY;
+    // A line whose every vertex is clear draws nothing, over or added.
+    bool shows = false;
+    for (uint32_t i = 0; i < p.count; ++i) shows = shows || (q[i].r >= 0 && q[i].color.a > 0);
+    p.visible = shows && p.maxY >= p.minY;
     p.pieceFirst = UINT32_MAX;
     if (!p.visible || oneColour) return;
     // Colour patches a pixel wider than the shape, so its antialiased rim takes colour too: a square per
