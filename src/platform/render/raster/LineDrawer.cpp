@@ -7,7 +7,7 @@ namespace qelt {
 
 void LineDrawer::beginFrame() {
     points_.clear();
-    meshes_.clear();
+    patches_.clear();
 }
 
 namespace {
@@ -23,10 +23,6 @@ void segmentCorners(float ax, float ay, float ar, float bx, float by, float br, 
     px[1] = bx + nx * rb, py[1] = by + ny * rb;
     px[2] = bx - nx * rb, py[2] = by - ny * rb;
     px[3] = ax - nx * ra, py[3] = ay - ny * ra;
-}
-
-void setCorner(cairo_pattern_t* mesh, int corner, Color c) {
-    cairo_mesh_pattern_set_corner_color_rgba(mesh, corner, c.r, c.g, c.b, c.a);
 }
 
 // Unit circles of 8, 16, ... kMaxSides sides, computed once: a round join is a polygon with sides enough to
@@ -118,38 +114,40 @@ void LineDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
     if (!p.visible || oneColour) return;
     // Colour patches a pixel wider than the shape, so its antialiased rim takes colour too: a square per
     // vertex under the round join, then the segments blending from one vertex colour to the next.
-    cairo_pattern_t* mesh = cairo_pattern_create_mesh();
-    const Point* v = points_.data() + p.first;
+    p.pieceFirst = uint32_t(patches_.size());
     for (uint32_t i = 0; i < p.count; ++i) {
-        if (v[i].r < 0) continue;
-        float r = v[i].r + 1;
-        cairo_mesh_pattern_begin_patch(mesh);
-        cairo_mesh_pattern_move_to(mesh, v[i].x - r, v[i].y - r);
-        cairo_mesh_pattern_line_to(mesh, v[i].x + r, v[i].y - r);
-        cairo_mesh_pattern_line_to(mesh, v[i].x + r, v[i].y + r);
-        cairo_mesh_pattern_line_to(mesh, v[i].x - r, v[i].y + r);
-        for (int c = 0; c < 4; ++c) setCorner(mesh, c, v[i].color);
-        cairo_mesh_pattern_end_patch(mesh);
+        if (q[i].r < 0) continue;
+        float r = q[i].r + 1;
+        Patch& s = patches_.emplace_back();
+        s.x[0] = s.x[3] = q[i].x - r, s.x[1] = s.x[2] = q[i].x + r;
+        s.y[0] = s.y[1] = q[i].y - r, s.y[2] = s.y[3] = q[i].y + r;
+        s.a = s.b = i;
+        s.minY = q[i].y - r, s.maxY = q[i].y + r;
     }
     for (uint32_t i = 0; i + 1 < p.count; ++i) {
-        const Point &a = v[i], &b = v[i + 1];
+        const Point &a = q[i], &b = q[i + 1];
         if (a.r < 0 || b.r < 0) continue;
-        float px[4], py[4];
-        segmentCorners(a.x, a.y, a.r, b.x, b.y, b.r, 1, px, py);
-        cairo_mesh_pattern_begin_patch(mesh);
-        cairo_mesh_pattern_move_to(mesh, px[0], py[0]);
-        for (int k = 1; k < 4; ++k) cairo_mesh_pattern_line_to(mesh, px[k], py[k]);
-        setCorner(mesh, 0, a.color);
-        setCorner(mesh, 1, b.color);
-        setCorner(mesh, 2, b.color);
-        setCorner(mesh, 3, a.color);
-        cairo_mesh_pattern_end_patch(mesh);
+        Patch& s = patches_.emplace_back();
+        segmentCorners(a.x, a.y, a.r, b.x, b.y, b.r, 1, s.x, s.y);
+        s.a = i, s.b = i + 1;
+        s.minY = std::min({s.y[0], s.y[1], s.y[2], s.y[3]}),
+        s.maxY = std::max({s.y[0], s.y[1], s.y[2], s.y[3]});
+        // Across a segment's patch the colour is constant: the patch's ends are square to its axis, so
+        // the blend is a linear gradient along it.
+        float dx = b.x - a.x, dy = b.y - a.y, len2 = std::max(1e-8f, dx * dx + dy * dy);
+        s.ux = dx / len2, s.uy = dy / len2;
     }
-    p.pieceFirst = uint32_t(meshes_.size());
-    meshes_.emplace_back(mesh);
+    p.pieceCount = uint32_t(patches_.size()) - p.pieceFirst;
 }
 
 namespace {
+
+// A blended colour (r, g, b, a in 0..1, not premultiplied) as a premultiplied pixel, truncated as Cairo's
+// mesh patterns do.
+inline uint32_t shadeOf(const float c[4]) {
+    const float a = c[3] * 255.0f;
+    return (uint32_t(a) << 24) | (uint32_t(c[0] * a) << 16) | (uint32_t(c[1] * a) << 8) | uint32_t(c[2] * a);
+}
 
 // An arc around (cx, cy) from the direction (ux, uy), turning clockwise on screen (the way the outline
 // runs) by `sweep` radians; the start point is already on the path.
@@ -238,11 +236,87 @@ void LineDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const RasterFr
         addRun(cr, pts, i, last);
         i = last - 1;
     }
-    if (p.pieceFirst == UINT32_MAX)
+    if (p.pieceFirst == UINT32_MAX) {
         cairo_set_source_rgba(cr, p.color.r, p.color.g, p.color.b, p.color.a);
-    else
-        cairo_set_source(cr, meshes_[p.pieceFirst].get());
+    } else {
+        if (!shade(band, p)) {
+            cairo_new_path(cr);
+            return;
+        }
+        cairo_matrix_t toBand;
+        cairo_matrix_init_translate(&toBand, 0, -float(band.y0));
+        cairo_pattern_set_matrix(band.scratchPattern.get(), &toBand);
+        cairo_set_source(cr, band.scratchPattern.get());
+    }
     cairo_fill(cr);
+}
+
+// The colours of the line's patches into the band's scratch, over the box the line may cover in this band,
+// as a Cairo mesh of them would paint: each pixel a patch touches takes that patch's colour at the pixel's
+// centre, later patches over earlier ones, and pixels no patch touches are clear. Colours blend
+// unpremultiplied and are then premultiplied and truncated. Without the mesh, Cairo has no patches to
+// subdivide in every band.
+bool LineDrawer::shade(Band& band, const Prepared& p) const {
+    const int rows = band.y1 - band.y0;
+    auto within = [](float v, int lo, int hi) { return int(std::clamp(v, float(lo), float(hi))); };
+    const int x0 = within(std::floor(p.minX) - 2, 0, band.width),
+              x1 = within(std::ceil(p.maxX) + 2, 0, band.width);
+    const int y0 = within(std::floor(p.minY) - 2 - float(band.y0), 0, rows);
+    const int y1 = within(std::ceil(p.maxY) + 2 - float(band.y0), 0, rows);
+    if (x1 <= x0 || y1 <= y0) return false;
+    ensureScratch(band);
+    cairo_surface_flush(band.scratch.get());
+    unsigned char* data = cairo_image_surface_get_data(band.scratch.get());
+    const int stride = cairo_image_surface_get_stride(band.scratch.get());
+    const Point* v = points_.data() + p.first;
+    const Patch* patches = patches_.data() + p.pieceFirst;
+    for (int y = y0; y < y1; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+        std::fill(row + x0, row + x1, 0u);
+        const float top = float(band.y0 + y), cy = top + 0.5f;
+        for (uint32_t k = 0; k < p.pieceCount; ++k) {
+            const Patch& s = patches[k];
+            if (s.maxY < top || s.minY >= top + 1) continue;
+            // The pixels of this row the patch touches, as Cairo's mesh takes every pixel a patch reaches:
+            // the span of its (convex) outline within the row's strip of height 1.
+            float left = 1e30f, right = -1e30f;
+            for (int e = 0; e < 4; ++e) {
+                const float ax = s.x[e], ay = s.y[e], bx = s.x[(e + 1) & 3], by = s.y[(e + 1) & 3];
+                const float lo = std::min(ay, by), hi = std::max(ay, by);
+                if (hi < top || lo >= top + 1) continue;
+                if (hi - lo < 1e-6f) {
+                    left = std::min({left, ax, bx}), right = std::max({right, ax, bx});
+                    continue;
+                }
+                for (float at : {std::clamp(top, lo, hi), std::clamp(top + 1, lo, hi)}) {
+                    const float x = ax + (bx - ax) * (at - ay) / (by - ay);
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+            }
+            left = std::max(left, float(x0)), right = std::min(right, float(x1) - 0.5f);
+            if (left > right) continue;
+            const int from = int(left), to = int(right);
+            const Point &a = v[s.a], &b = v[s.b];
+            const float ca[4] = {clamp01(a.color.r), clamp01(a.color.g), clamp01(a.color.b),
+                                 clamp01(a.color.a)};
+            if (s.a == s.b) {
+                std::fill(row + from, row + to + 1, shadeOf(ca));
+                continue;
+            }
+            const float cb[4] = {clamp01(b.color.r), clamp01(b.color.g), clamp01(b.color.b),
+                                 clamp01(b.color.a)};
+            // t along the segment is linear in x along the row.
+            float t = (float(from) + 0.5f - a.x) * s.ux + (cy - a.y) * s.uy;
+            for (int x = from; x <= to; ++x, t += s.ux) {
+                const float u = clamp01(t);
+                const float c[4] = {ca[0] + (cb[0] - ca[0]) * u, ca[1] + (cb[1] - ca[1]) * u,
+                                    ca[2] + (cb[2] - ca[2]) * u, ca[3] + (cb[3] - ca[3]) * u};
+                row[x] = shadeOf(c);
+            }
+        }
+    }
+    cairo_surface_mark_dirty(band.scratch.get());
+    return true;
 }
 
 }  // namespace qelt

@@ -26,10 +26,19 @@ class LineDrawer : public ItemDrawer {
         bool join = true;
         float nx = 0, ny = 0, turn = 0, angle = 0;
     };
+    // Where a colour of a line whose colour changes along it lies: a square of one vertex's colour, or a
+    // segment's quad blending from vertex a to b (t = (pixel - a) . (ux, uy)). Corners in device pixels.
+    struct Patch {
+        float x[4], y[4];
+        float minY, maxY;
+        float ux = 0, uy = 0;
+        uint32_t a, b;
+    };
     static void addRun(cairo_t* cr, const Point* p, uint32_t first, uint32_t last);
+    // Paints the colours of a line's patches into the band's scratch; false if none reach the band.
+    bool shade(Band& band, const Prepared& p) const;
     std::vector<Point> points_;
-    // Lines whose colour changes along them get a mesh of colours; the bands only read it.
-    std::vector<PatternPtr> meshes_;
+    std::vector<Patch> patches_;
 };
 
 }  // namespace qelt

@@ -43,14 +43,19 @@ void tintPixels(cairo_surface_t* surface, int x0, int y0, int x1, int y1, Color 
     cairo_surface_mark_dirty(surface);
 }
 
+void ensureScratch(Band& band) {
+    if (band.scratch) return;
+    band.scratch.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, band.width, band.y1 - band.y0));
+    band.scratchCr.reset(cairo_create(band.scratch.get()));
+    band.scratchPattern.reset(cairo_pattern_create_for_surface(band.scratch.get()));
+    cairo_pattern_set_filter(band.scratchPattern.get(), CAIRO_FILTER_NEAREST);
+}
+
 cairo_t* beginTinted(Band& band, int x0, int y0, int x1, int y1) {
     x0 = std::max(0, x0), y0 = std::max(0, y0);
     x1 = std::min(band.width, x1), y1 = std::min(band.y1 - band.y0, y1);
     if (x1 <= x0 || y1 <= y0) return nullptr;
-    if (!band.scratch) {
-        band.scratch.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, band.width, band.y1 - band.y0));
-        band.scratchCr.reset(cairo_create(band.scratch.get()));
-    }
+    ensureScratch(band);
     cairo_surface_flush(band.scratch.get());
     unsigned char* data = cairo_image_surface_get_data(band.scratch.get());
     int stride = cairo_image_surface_get_stride(band.scratch.get());

@@ -114,8 +114,11 @@ struct Band {
     PixmanPtr dest;   // the same rows as `surface`, for drawing with pixman directly
     PixmanPtr solid;  // one repeating pixel, rewritten before each use: a colour source
     uint32_t solidPixel = 0;
-    SurfacePtr scratch;  // band-sized, made on first need: an item drawn here is tinted, then composited
+    // Band-sized, made on first need (ensureScratch): an item drawn here is tinted, then composited; or a
+    // line's colours are painted here, then filled through its outline.
+    SurfacePtr scratch;
     ContextPtr scratchCr;
+    PatternPtr scratchPattern;  // `scratch` as a source
     // The band at a lower resolution (1 / scale) with a margin, made on first need, for large particles.
     struct Layer {
         int scale = 0;
@@ -175,6 +178,8 @@ class ItemDrawer {
     virtual void beginFrame() {}
 };
 
+// Makes the band's scratch if it has none.
+void ensureScratch(Band& band);
 // Tinting what an item draws: beginTinted clears the box [x0, x1) x [y0, y1) (band pixels) of the band's
 // scratch and returns its context (identity matrix, nothing clipped), or nullptr for an empty box; draw the
 // item there in band pixels; endTinted multiplies the box by `tint` and composites it onto `target` with
