@@ -6,16 +6,16 @@
 #   bash bench/recording/export_bench.sh [BUILD_DIR]
 # Targets: export within 1.15x of the best encode alone on all cores, 1.35x on two; peak < 300 MB.
 #
-# The effect is pinned, and so is the seed (which places every random thing an effect draws): without
-# --effect an export also draws the start-up effect picked at random, and the figure would measure
-# that pick. EFFECTS lists them (default: Music, the bars around the record, and ShapeMagic, the
-# start-up pick of seed 1, of middling cost among the ten candidates).
-# Each figure is the median of REPEAT runs (default 5): wall seconds, CPU seconds (user + sys) and
-# the largest peak. The machine may be shared, so the load average is printed with each block;
-# CPU seconds are the steadier figure on a busy machine.
+# "Alone" encodes the very pictures the export sends libx264: `export_frames` runs the same export
+# and writes them out raw (encoded alone at the recorder's thread count they give the export's own
+# H.264, byte for byte). The frames decoded from the finished video, the reference this script used
+# before, are smoother than those (the encoder's losses smooth them) and cheaper to encode; their
+# time at the same thread count is printed too, for comparison with older figures.
+#
 set -euo pipefail
 build=${1:-build}
 qelt="$build/qelt"
+export_frames="$build/bench/recording/export_frames"
 demo="$build/generated/demo_song.wav"
 repeat=${REPEAT:-5}
 effects=${EFFECTS:-Music ShapeMagic}
@@ -46,10 +46,10 @@ measure() {
     wall=$(median "$work/walls") cpu=$(median "$work/cpus")
 }
 
-# encode_command THREADS: sets `encode` to the frames alone through libx264 as the recorder sets it up
-# (an array, since taskset runs programs, not shell functions).
+# encode_command THREADS [FRAMES]: sets `encode` to the frames alone (default: the export's own)
+# through libx264 as the recorder sets it up (an array, since taskset runs programs, not shell functions).
 encode_command() {
-    encode=(ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 720x1280 -r 30 -i "$work/frames.yuv" -an
+    encode=(ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 720x1280 -r 30 -i "${2:-$work/frames.yuv}" -an
         -c:v libx264 -preset veryfast -b:v 5909760 -g 90 -keyint_min 90 -x264-params scenecut=0
         -threads "$1" -pix_fmt yuv420p "$work/alone.mp4")
 }
@@ -72,10 +72,12 @@ for setting in "all:$all_cpus" "two:0,1"; do
             video=$(tail -1 "$work/export.out")
             seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$video")
             if [ -z "$best_encode" ]; then
-                # This effect's frames from its first export, decoded to raw yuv420p so that only
-                # encoding is timed.
-                ffmpeg -v error -y -i "$video" -an -f rawvideo -pix_fmt yuv420p "$work/frames.yuv"
-                for threads in $(printf '%s\n' 0 4 8 "$cores" $((cores + 1)) $((cores * 2)) | awk '!seen[$1]++'); do
+                # The pictures this export sends libx264, written out raw by the same export, so
+                # that only encoding is timed; and, for comparison, the frames decoded from its video.
+                "$export_frames" "$work/frames.yuv" render "$song" --size 720 --effect "$effect" --seed "$seed" \
+                    --storage "$work/storage" > /dev/null 2>&1
+                ffmpeg -v error -y -i "$video" -an -f rawvideo -pix_fmt yuv420p "$work/decoded.yuv"
+                for threads in $(printf '%s\n' 0 4 6 8 "$cores" $((cores + 1)) $((cores * 2)) | awk '!seen[$1]++'); do
                     encode_command "$threads"
                     measure "$cpus" encode "${encode[@]}"
                     awk -v t="$threads" -v w="$wall" -v c="$cpu" -v p="$peak" 'BEGIN {
@@ -84,6 +86,11 @@ for setting in "all:$all_cpus" "two:0,1"; do
                         best_encode=$wall best_threads=$threads best_cpu=$cpu
                     fi
                 done
+                encode_command "$best_threads" "$work/decoded.yuv"
+                measure "$cpus" encode "${encode[@]}"
+                awk -v t="$best_threads" -v w="$wall" -v c="$cpu" -v e="$best_encode" 'BEGIN {
+                    printf "  (the frames decoded from the video instead, -threads %s: %.2f s, %.2f CPU s; the export'"'"'s own take %.2fx that)\n", t, w, c, e / w }'
+                rm -f "$work/decoded.yuv" "$work"/storage/Corvatel_qelt/*.mp4
             fi
             awk -v song="$(basename "$song")" -v s="$seconds" -v w="$export_wall" -v c="$export_cpu" \
                 -v p="$export_peak" -v e="$best_encode" -v ec="$best_cpu" -v t="$best_threads" -v limit="$limit" 'BEGIN {

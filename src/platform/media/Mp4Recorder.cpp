@@ -178,6 +178,11 @@ std::vector<Mp4Recorder*>& liveRecorders() {
     return *live;
 }
 
+Mp4Recorder::PictureTap& pictureTap() {
+    static Mp4Recorder::PictureTap tap;
+    return tap;
+}
+
 }  // namespace
 
 struct Mp4Recorder::Impl {
@@ -614,7 +619,11 @@ struct Mp4Recorder::Impl {
     bool sendVideo(AVFrame* frame) {
         int err = avcodec_send_frame(video.get(), frame);
         if (err < 0) return fail("cannot encode the video (" + avErrorText(err) + ")"), false;
-        if (frame) ++framesWritten;
+        if (frame) {
+            ++framesWritten;
+            if (const auto& tap = pictureTap())
+                tap(frame->data, frame->linesize, frame->width, frame->height);
+        }
         return writePackets(video.get(), videoStream, packet.get());
     }
 
@@ -910,6 +919,10 @@ std::vector<std::string> Mp4Recorder::removeAbandonedFiles(const std::string& fo
     }
     ::closedir(d);
     return removed;
+}
+
+void Mp4Recorder::setPictureTap(PictureTap tap) {
+    pictureTap() = std::move(tap);
 }
 
 bool Mp4Recorder::commitFrame(const uint32_t* pixels, int strideBytes, int64_t timestampNs) {

@@ -93,6 +93,13 @@ class Mp4Recorder {
     // the paths removed.
     static std::vector<std::string> removeAbandonedFiles(const std::string& folder);
 
+    // Bench seam: sees every picture sent to libx264, in order and repeats included (yuv420p
+    // planes Y, U, V with their strides), on the encoder's thread, so that libx264 alone can be timed
+    // on exactly what a recording encodes. Set it before recording; an empty one sees nothing.
+    using PictureTap =
+        std::function<void(const uint8_t* const planes[3], const int strides[3], int width, int height)>;
+    static void setPictureTap(PictureTap tap);
+
     // True once finish() or finishInBackground() has begun closing the file.
     bool closing() const;
     bool failed() const;
