@@ -42,7 +42,8 @@ std::string RecordingOutput::fullPath(const std::string& persistentDataPath, con
 std::shared_ptr<Mp4Recorder> RecordingOutput::createRecorder(int width, int height, float frameRate,
                                                              int sampleRate, int channels,
                                                              Mp4Recorder::CompletionHandler onComplete,
-                                                             int videoBitRate, int keyFrameInterval) {
+                                                             int videoBitRate, int keyFrameInterval,
+                                                             float timeLimit) {
     const std::string dataPath = Application::persistentDataPath();
     const std::string name = fileName(std::chrono::system_clock::now());
     if (width % 2 != 0 || height % 2 != 0)
@@ -63,6 +64,9 @@ std::shared_ptr<Mp4Recorder> RecordingOutput::createRecorder(int width, int heig
     s.channels = channels;
     s.mode = usesFixedStep() ? Mp4Recorder::Mode::Blocking : Mp4Recorder::Mode::Dropping;
     s.outputFd = gOutputFd.load();
+    // The stop comes on the frame that reaches the limit, so a second more never cuts a recording.
+    // In real time a stalled window lets wall time run ahead of engine time: no bound there.
+    if (timeLimit > 0 && s.mode == Mp4Recorder::Mode::Blocking) s.maxSeconds = timeLimit + 1.0;
     return Mp4Recorder::create(path, s, std::move(onComplete));
 }
 

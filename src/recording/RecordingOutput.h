@@ -27,12 +27,15 @@ class RecordingOutput {
     static std::string fullPath(const std::string& persistentDataPath, const std::string& name);
 
     // Creates a recorder writing at once to the app folder (logs the root and "RecordPath" +
-    // path). `keyFrameInterval` is in seconds. Never null: a recorder that cannot start has
-    // failed() and reports the failure through `onComplete` on the main thread.
+    // path). `keyFrameInterval` is in seconds. `timeLimit` (seconds of engine time, 0: none) is when
+    // the caller stops the recording at the latest; on the fixed-step clock, whose timestamps are
+    // engine time, it bounds the file. Never null: a recorder that cannot start has failed() and
+    // reports the failure through `onComplete` on the main thread.
     static std::shared_ptr<Mp4Recorder> createRecorder(int width, int height, float frameRate, int sampleRate,
                                                        int channels,
                                                        Mp4Recorder::CompletionHandler onComplete,
-                                                       int videoBitRate, int keyFrameInterval);
+                                                       int videoBitRate, int keyFrameInterval,
+                                                       float timeLimit = 0);
     // A new clock of the kind in use, counting from now.
     static std::shared_ptr<RecordingClock> createClock();
     // Ends a recording. On the fixed-step clock the frame waits for the file, so a run stays

@@ -191,7 +191,7 @@ void ReplayCam::StartRecording() {
         [self, serial](const Mp4Recorder::Result& r) {
             if (ReplayCam* rc = self.get()) rc->onRecorderDone(serial, r);
         },
-        kVideoBitRate, kKeyFrameInterval);
+        kVideoBitRate, kKeyFrameInterval, kTimeLimit);
     stopped_ = false;
     cameraInput =
         std::make_unique<CameraCapture>(videoRecorder, recordingClock, std::vector<Camera*>{Camera::main()});

@@ -181,10 +181,12 @@ INSTANTIATE_TEST_SUITE_P(Strides, Mp4RecorderStrideTest,
 // commit, the last one too when finishing follows at once.
 TEST_F(Mp4RecorderTest, FramesCommittedInTheBackgroundAreEachTheirOwnPicture) {
     const int w = 480, h = 854;
-    const std::vector<uint32_t> colours{0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff, 0xffffff00, 0xff00ffff};
+    const std::vector<uint32_t> colours{0xffff0000, 0xff00ff00, 0xff0000ff,
+                                        0xffffffff, 0xffffff00, 0xff00ffff};
     std::vector<uint32_t> px(size_t(w) * h);
     Completion done;
-    auto rec = Mp4Recorder::create((dir / "background.mp4").string(), settingsFor(w, h, false), done.handler());
+    auto rec =
+        Mp4Recorder::create((dir / "background.mp4").string(), settingsFor(w, h, false), done.handler());
     for (size_t i = 0; i < colours.size(); ++i) {
         rec->releasePixels();
         fillColor(px, colours[i]);
@@ -391,6 +393,50 @@ TEST_F(Mp4RecorderTest, SoundStartsAtItsFirstBufferAndFollowsTheSampleCount) {
     ASSERT_FALSE(a.is_null());
     EXPECT_NEAR(std::stod(a["start_time"].get<std::string>()), 0.5, 0.025);
     EXPECT_NEAR(std::stod(a["duration"].get<std::string>()), double(samples) / 48000, 0.025);
+}
+
+TEST_F(Mp4RecorderTest, ABoundedRecordingHasItsIndexFirstAndEndsAtItsBound) {
+    // A recording bounded to 2 s: one that ends before the bound, one that reaches it, one that
+    // goes on past it (the frames and sound past the bound are not taken).
+    struct Case {
+        int committed, expected;
+    };
+    for (const Case c : {Case{45, 45}, Case{60, 60}, Case{75, 60}}) {
+        SCOPED_TRACE(c.committed);
+        const fs::path file = dir / ("bounded_" + std::to_string(c.committed) + ".mp4");
+        auto s = settingsFor(360, 640, true);
+        s.maxSeconds = 2;
+        Completion done;
+        auto rec = Mp4Recorder::create(file.string(), s, done.handler());
+        std::vector<uint32_t> px(size_t(s.width) * s.height);
+        std::vector<float> tone;
+        int taken = 0;
+        for (int i = 0; i < c.committed; ++i) {
+            fillPattern(px, s.width, s.height, i);
+            taken += rec->commitFrame(px.data(), s.width * 4, slotNs(i)) ? 1 : 0;
+            fillTone(tone, 1600, 2, 48000, 440.0, int64_t(i) * 1600);
+            rec->commitSamples(tone.data(), 1600, slotNs(i));
+        }
+        rec->finish();
+        MainThread::drain();
+        ASSERT_TRUE(done.result.ok) << done.result.error;
+        EXPECT_EQ(taken, c.expected);
+        EXPECT_EQ(done.result.frames, c.expected);
+        auto probe = probeStreams(file);
+        auto v = streamOfType(probe, "video");
+        auto a = streamOfType(probe, "audio");
+        ASSERT_FALSE(v.is_null());
+        ASSERT_FALSE(a.is_null());
+        EXPECT_EQ(v["nb_read_frames"], std::to_string(c.expected));
+        EXPECT_NEAR(std::stod(a["duration"].get<std::string>()), c.expected / 30.0, 0.025);
+        auto boxes = topLevelBoxes(file);
+        auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+        auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+        ASSERT_NE(moov, boxes.end());
+        ASSERT_NE(mdat, boxes.end());
+        EXPECT_LT(moov, mdat) << "index must precede the data (faststart)";
+    }
+    EXPECT_EQ(listDir(dir), (std::vector<std::string>{"bounded_45.mp4", "bounded_60.mp4", "bounded_75.mp4"}));
 }
 
 TEST_F(Mp4RecorderTest, ARecordingWithoutFramesLeavesNoFile) {

@@ -52,6 +52,10 @@ struct FdCursor {
     int fd = -1;
     int64_t pos = 0;
     int error = 0;  // errno of the first failed write
+    // Written data is handed to the disk this many bytes at a time (0: never), so that the fsync
+    // that closes the file has only the last of it to wait for.
+    int64_t writeBackBytes = 0;
+    int64_t writtenBack = 0;  // the data before this is on its way to the disk
 };
 
 int fdWrite(void* opaque, WriteBuffer buf, int size) {
@@ -67,6 +71,11 @@ int fdWrite(void* opaque, WriteBuffer buf, int size) {
         }
         done += int(n);
         c->pos += n;
+    }
+    if (c->writeBackBytes > 0 && c->pos - c->writtenBack >= c->writeBackBytes) {
+        // Only starts the writing: a file system that cannot is left to the closing fsync.
+        ::sync_file_range(c->fd, c->writtenBack, c->pos - c->writtenBack, SYNC_FILE_RANGE_WRITE);
+        c->writtenBack = c->pos;
     }
     return size;
 }
@@ -139,6 +148,20 @@ std::string numberedPath(const std::string& path, int n) {
 int defaultEncoderThreads() {
     return std::clamp(usableCores() / 2, 4, 6);
 }
+
+// Room for the index of a recording bounded by `maxSeconds`, so that it can never be too small (the
+// muxer would then write the index over the data). A 15-s recording's index takes about 18 KB: the
+// boxes of the two tracks, then about 14 bytes a sample. Kept: 16 KB for the boxes and 64 bytes a
+// sample, more than a sample can take (size, duration, presentation offset, key-frame mark and a
+// chunk of its own: 45 bytes).
+int64_t indexRoomBytes(const Mp4Recorder::Settings& s, int audioFrameSize) {
+    const double videoSamples = std::ceil(s.maxSeconds * s.frameRate) + 1;
+    const double audioSamples =
+        s.sampleRate > 0 ? std::ceil(s.maxSeconds * s.sampleRate / std::max(1, audioFrameSize)) + 4 : 0;
+    return 16 * 1024 + int64_t(64 * (videoSamples + audioSamples));
+}
+
+constexpr int64_t kWriteBackBytes = 1 << 20;
 
 struct FrameSlot {
     FramePtr picture;  // yuv420p
@@ -575,7 +598,13 @@ struct Mp4Recorder::Impl {
         if (!packet || !audioPacket) return fail("out of memory"), false;
 
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "movflags", "+faststart", 0);
+        if (settings.maxSeconds > 0) {
+            const int frameSize = audio && audio->frame_size > 0 ? audio->frame_size : 1024;
+            av_dict_set_int(&options, "moov_size", indexRoomBytes(settings, frameSize), 0);
+            writeCursor.writeBackBytes = kWriteBackBytes;
+        } else {
+            av_dict_set(&options, "movflags", "+faststart", 0);
+        }
         int err = avformat_write_header(format.get(), &options);
         av_dict_free(&options);
         if (err < 0) return failWrite("cannot start the MP4 file", err), false;
@@ -936,6 +965,8 @@ bool Mp4Recorder::commitFrameInBackground(const uint32_t* pixels, int strideByte
     if (m.failed || m.finished || !m.running) return false;
     int64_t slot = std::max<int64_t>(0, std::llround(double(timestampNs) * m.settings.frameRate / 1e9));
     if (slot <= m.lastCommittedSlot) return false;
+    if (m.settings.maxSeconds > 0 && slot >= std::llround(m.settings.maxSeconds * m.settings.frameRate))
+        return false;
     std::unique_lock lock(m.mutex);
     // One frame converts at a time.
     m.finishConversion(lock);
@@ -977,6 +1008,9 @@ void Mp4Recorder::commitSamples(const float* interleaved, int frames, int64_t ti
     if (m.nextSoundSample < 0)
         m.nextSoundSample =
             std::max<int64_t>(0, std::llround(double(timestampNs) * m.settings.sampleRate / 1e9));
+    if (m.settings.maxSeconds > 0)
+        frames = int(std::clamp<int64_t>(
+            std::llround(m.settings.maxSeconds * m.settings.sampleRate) - m.nextSoundSample, 0, frames));
     while (frames > 0) {
         const int n = std::min(frames, Impl::kSoundBlockFrames);
         m.pushSound(interleaved, n);

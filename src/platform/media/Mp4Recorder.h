@@ -33,6 +33,11 @@ class Mp4Recorder {
         int encoderThreads = 0;           // libx264 threads; 0: the recorder's choice
         std::string preset = "veryfast";  // libx264 speed preset
         int64_t audioBitRate = 128'000;   // bits per second
+        // > 0: the recording lasts at most this many seconds of its clock (frames and sound past
+        // it are not taken), so the index goes into room kept for it at the file's start: no
+        // rewrite of the file to put the index first, and the data can go to disk while recording.
+        // 0: no bound; the finished file is rewritten with its index first.
+        double maxSeconds = 0;
         // Test seam: when >= 0, the encoded bytes go to this already-open descriptor instead of
         // the temporary file (which is still created, and removed on failure). Never closed here.
         int outputFd = -1;
