@@ -71,7 +71,10 @@ std::shared_ptr<Mp4Recorder> RecordingOutput::createRecorder(int width, int heig
 }
 
 std::shared_ptr<RecordingClock> RecordingOutput::createClock() {
-    if (usesFixedStep())
+    // The pictures go on the clock the sound is mixed on, so the two stay together: wall time only
+    // where an output device takes the sound (the window). Without one the frames mix it, and
+    // frames paced in real time (`qelt render --realtime`) drift from the wall on a busy machine.
+    if (usesFixedStep() || !AudioEngine::instance().deviceRunning())
         return std::make_shared<RecordingClock>(
             RecordingClock::fromSource([] { return Time::unscaledTime(); }));
     return std::make_shared<RecordingClock>(RecordingClock::realTime());

@@ -2,8 +2,8 @@
 // The recorder's creation step: names the file after the local time, places it in the app folder
 // on the phone's storage and starts the platform's MP4 encoder on it. Also which clock and queue
 // a recording uses: the fixed-step clock (exports, tests) reads engine time and never drops a
-// frame; the real-time clock (the window) reads wall time and drops frames the encoder cannot
-// take, counting them.
+// frame; the real-time clock (the window) drops frames the encoder cannot take, counting them,
+// and reads the time of whatever mixes the sound (the output device's wall time in the window).
 #include <chrono>
 #include <memory>
 #include <string>
@@ -16,7 +16,7 @@ namespace qelt {
 enum class RecordingClockKind {
     Auto,       // real time while an audio output device runs (the window), else fixed step
     FixedStep,  // engine time, blocking queue
-    RealTime,   // wall time, dropping queue
+    RealTime,   // dropping queue; wall time while an output device takes the sound, else engine time
 };
 
 class RecordingOutput {

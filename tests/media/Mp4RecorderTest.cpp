@@ -439,6 +439,39 @@ TEST_F(Mp4RecorderTest, ABoundedRecordingHasItsIndexFirstAndEndsAtItsBound) {
     EXPECT_EQ(listDir(dir), (std::vector<std::string>{"bounded_45.mp4", "bounded_60.mp4", "bounded_75.mp4"}));
 }
 
+// The last frames of a real-time recording are the ones a busy encoder drops (nothing comes after
+// them to fill the gap): the picture still lasts as long as the sound, showing the last one taken.
+TEST_F(Mp4RecorderTest, APictureThatStopsBeforeTheSoundIsHeldToTheSoundsEnd) {
+    for (auto mode : {Mp4Recorder::Mode::Dropping, Mp4Recorder::Mode::Blocking}) {
+        const fs::path file = dir / (mode == Mp4Recorder::Mode::Dropping ? "dropping.mp4" : "blocking.mp4");
+        auto s = settingsFor(360, 640, true);
+        s.mode = mode;
+        Completion done;
+        auto rec = Mp4Recorder::create(file.string(), s, done.handler());
+        std::vector<uint32_t> px(size_t(s.width) * s.height);
+        std::vector<float> tone;
+        for (int i = 0; i < 60; ++i) {
+            fillColor(px, i < 20 ? 0xffff0000 : 0xff0000ff);
+            if (i < 40) rec->commitFrame(px.data(), s.width * 4, slotNs(i));
+            fillTone(tone, 1600, 2, 48000, 440.0, int64_t(i) * 1600);
+            rec->commitSamples(tone.data(), 1600, slotNs(i));
+        }
+        rec->finish();
+        MainThread::drain();
+        ASSERT_TRUE(done.result.ok) << done.result.error;
+        const auto p = probeStreams(file);
+        const double video = std::stod(streamOfType(p, "video")["duration"].get<std::string>());
+        const double sound = std::stod(streamOfType(p, "audio")["duration"].get<std::string>());
+        EXPECT_NEAR(video, 2.0, 1.0 / 30 + 1e-3) << file;
+        EXPECT_NEAR(video, sound, 1.0 / 30 + 1e-3) << file;
+        VideoDecoder dec(file.string());
+        ASSERT_FALSE(dec.failed());
+        std::vector<uint32_t> out(size_t(s.width) * s.height);
+        ASSERT_TRUE(dec.frameAt(1.9, out.data(), s.width * 4));
+        EXPECT_NEAR(int(out[out.size() / 2] & 255), 255, 12) << "the last picture taken, blue";
+    }
+}
+
 TEST_F(Mp4RecorderTest, ARecordingWithoutFramesLeavesNoFile) {
     Completion done;
     auto rec = Mp4Recorder::create((dir / "empty.mp4").string(), settingsFor(360, 640, true), done.handler());

@@ -1,7 +1,9 @@
 // Picture and sound of a recording stay together: a picture that flashes with loudness, fed a
 // click track, flashes within one frame of each click in the file.
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "RecordingFixture.h"
 #include "platform/audio/AudioClip.h"
@@ -38,7 +40,22 @@ QELT_COMPONENT(LoudnessFlash, t) {
 
 namespace test {
 
-TEST_F(RecordingTest, FlashesFollowTheClicksWithinOneFrame) {
+// The fixed-step clock of exports, and the real-time one of `qelt render --realtime` (no output
+// device: the frames mix the sound) on frames that come slower than real time, as on a busy machine.
+struct SyncCase {
+    const char* name;
+    RecordingClockKind clock;
+    std::chrono::milliseconds pause;  // wall time slept after each frame
+};
+
+void PrintTo(const SyncCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SyncTest : public RecordingTest, public ::testing::WithParamInterface<SyncCase> {};
+
+TEST_P(SyncTest, FlashesFollowTheClicksWithinOneFrameAndThePictureLastsAsLongAsTheSound) {
+    RecordingOutput::setClockKind(GetParam().clock);
     const std::vector<double> clicks = {0.5, 1.1, 1.8, 2.4};
     std::vector<float> track(size_t(3.0 * 48000) * 2, 0.0f);
     for (double c : clicks)
@@ -67,7 +84,10 @@ TEST_F(RecordingTest, FlashesFollowTheClicksWithinOneFrame) {
     auto video = std::make_unique<CameraCapture>(recorder, clock, std::vector<Camera*>{Camera::main()});
     auto sound = std::make_unique<AudioCapture>(recorder, clock, *source, false);
     source->play();
-    harness->wait(3.0);
+    for (int i = 0; i < 90; ++i) {
+        harness->frames(1);
+        std::this_thread::sleep_for(GetParam().pause);
+    }
     sound.reset();
     video.reset();
     recorder->finish();
@@ -77,6 +97,9 @@ TEST_F(RecordingTest, FlashesFollowTheClicksWithinOneFrame) {
     auto p = probe(result.path);
     const double videoStart = std::stod(stream(p, "video").value("start_time", "0"));
     const double audioStart = std::stod(stream(p, "audio").value("start_time", "0"));
+    const double videoEnd = videoStart + std::stod(stream(p, "video").value("duration", "0"));
+    const double audioEnd = audioStart + std::stod(stream(p, "audio").value("duration", "0"));
+    EXPECT_NEAR(videoEnd, audioEnd, 1.0 / 30 + 1e-3);
     std::string luma =
         commandOutput("ffmpeg -v error -i '" + result.path + "' -vf scale=1:1,format=gray -f rawvideo -");
     std::string pcm = commandOutput("ffmpeg -v error -i '" + result.path + "' -ac 1 -ar 48000 -f f32le -");
@@ -98,6 +121,12 @@ TEST_F(RecordingTest, FlashesFollowTheClicksWithinOneFrame) {
         EXPECT_LE(std::fabs(flashes[k] - heard[k]), 1.0 / 30 + 1e-3)
             << "click " << k << " heard at " << heard[k] << ", flash at " << flashes[k];
 }
+
+INSTANTIATE_TEST_SUITE_P(Clocks, SyncTest,
+                         ::testing::Values(SyncCase{"FixedStep", RecordingClockKind::FixedStep, {}},
+                                           SyncCase{"RealTimeOnASlowMachine", RecordingClockKind::RealTime,
+                                                    std::chrono::milliseconds(45)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace test
 }  // namespace qelt

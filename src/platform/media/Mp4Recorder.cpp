@@ -732,6 +732,19 @@ struct Mp4Recorder::Impl {
         return writePackets(audio.get(), audioStream, audioPacket.get());
     }
 
+    // After the sound thread has ended. The last frames of a real-time recording are the ones a
+    // busy encoder drops with nothing after them to fill the gap: the last picture stays up until
+    // the picture reaches within a frame of the sound's end.
+    bool coverTheSound() {
+        if (!hasAudio() || lastEncodedSlot < 0) return true;
+        const double soundSlots = double(soundEnd) * settings.frameRate / settings.sampleRate;
+        while (double(lastEncodedSlot + 2) < soundSlots) {
+            last->pts = ++lastEncodedSlot;
+            if (!sendVideo(last.get())) return false;
+        }
+        return true;
+    }
+
     // After the sound thread has ended: the muxer is ours alone.
     bool close() {
         if (!sendVideo(nullptr)) return false;
@@ -857,7 +870,7 @@ struct Mp4Recorder::Impl {
         // An empty file would still look like a video in the saved list.
         if (!failed && lastEncodedSlot < 0) fail("no frames were recorded");
         // The file stays open, and so locked against a sweep, until it has its name.
-        if (!failed && close()) moveIntoPlace(placed);
+        if (!failed && coverTheSound() && close()) moveIntoPlace(placed);
         // Release the encoders before reporting, so that a caller reacting to the report finds
         // every thread and file handle of this recording gone.
         video.reset();
