@@ -7,6 +7,7 @@
 #include "platform/android/JavaBridge.h"
 #include "platform/android/JavaObject.h"
 #include "platform/android/Permissions.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/Microphone.h"
@@ -111,6 +112,7 @@ Routine ReplayCam::firstFrame() {
 }
 
 void ReplayCam::saveBtn() {
+    rereadReplacedSong();
     // A song that cannot be read would record no video; the user is told why and stays in the editor.
     if (const auto broken = brokenSong()) return keepEditing(*broken);
     const auto& song = Uimanager::Instance->DownloadedClip;
@@ -250,6 +252,15 @@ std::shared_ptr<AudioClip> ReplayCam::brokenSong() const {
     for (const std::shared_ptr<AudioClip>& song : {ui.DownloadedClip, ui.MainAudioSource->getClip()})
         if (song && song->failed()) return song;
     return nullptr;
+}
+
+void ReplayCam::rereadReplacedSong() {
+    // What the app holds of the song (its start, or all of a short one) came from the old file; the
+    // take is of the file the user put there.
+    std::shared_ptr<AudioClip>& picked = Uimanager::Instance->DownloadedClip;
+    if (!picked || !picked->fileReplaced()) return;
+    Log::info("the song's file was replaced since it was read; reading it again: " + picked->path());
+    picked = AudioClip::openStreamed(picked->path());
 }
 
 void ReplayCam::keepEditing(const AudioClip& song) {

@@ -90,6 +90,8 @@ class ReplayCam : public Component {
     bool stopSteps();
     // The song to record when it cannot be played (picked, or in the player), else null.
     std::shared_ptr<AudioClip> brokenSong() const;
+    // Reads the picked song again when another file now stands under its name.
+    void rereadReplacedSong();
     // Ends the flow for a song that cannot be played: whatever was recorded of it is dropped, the
     // editor stays as the user left it, and the song notice says why.
     void keepEditing(const AudioClip& song);

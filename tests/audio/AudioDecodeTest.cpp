@@ -11,6 +11,7 @@
 #include "platform/audio/AudioDecoder.h"
 #include "platform/audio/MediaRequest.h"
 #include "platform/engine/Log.h"
+#include "support/TestFolder.h"
 
 namespace qelt {
 namespace {
@@ -256,6 +257,42 @@ TEST(Decode, AStreamedSongPlayedToItsEndPlaysWholeAgainOnANewVoice) {
         EXPECT_NEAR(frames / 48000.0, 8.0, 0.1);
         ASSERT_TRUE(clip->isComplete());
         EXPECT_LE(clip->framesInMemory(), AudioClip::kHeadFrames);
+    }
+}
+
+// Past its head a streamed song is read from its file again: another song put under that name
+// since (renamed onto it, or written over it) would be heard joined onto the old one's start.
+TEST(Decode, AStreamedSongWhoseFileIsReplacedStopsAtItsHeadAndSaysWhy) {
+    for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "written over" : "renamed onto");
+        const fs::path dir = test::freshTestFolder("replaced-");
+        const std::string path = (dir / "song.wav").string(), other = (dir / "other.wav").string();
+        ASSERT_TRUE(
+            test::makeWithFfmpeg("-f lavfi -i \"sine=frequency=440:duration=8\" -ac 2 -ar 48000", path));
+        ASSERT_TRUE(
+            test::makeWithFfmpeg("-f lavfi -i \"sine=frequency=880:duration=9\" -ac 2 -ar 48000", other));
+        auto clip = AudioClip::openStreamed(path);
+        ASSERT_TRUE(clip->waitUntilReady(10));
+        EXPECT_FALSE(clip->fileReplaced());
+        if (inPlace)
+            fs::copy_file(other, path, fs::copy_options::overwrite_existing);
+        else
+            fs::rename(other, path);
+        EXPECT_TRUE(clip->fileReplaced());
+
+        Log::clear();
+        auto v = engine().createVoice();
+        v->setClip(clip);
+        v->play();
+        int frames = 0;
+        while (v->isPlaying() && frames < 10 * 48000) {
+            engine().advance(1600);
+            frames += 1600;
+        }
+        EXPECT_LE(frames, AudioClip::kHeadFrames + 1600) << "nothing of the other song is played";
+        EXPECT_TRUE(clip->failed());
+        EXPECT_EQ(clip->error(), AudioClip::kReplacedReason);
+        EXPECT_TRUE(Log::contains("cannot read song: the file was replaced since it was read: " + path));
     }
 }
 

@@ -450,9 +450,11 @@ TEST_F(Mp4RecorderTest, APictureThatStopsBeforeTheSoundIsHeldToTheSoundsEnd) {
         auto rec = Mp4Recorder::create(file.string(), s, done.handler());
         std::vector<uint32_t> px(size_t(s.width) * s.height);
         std::vector<float> tone;
+        uint32_t lastTaken = 0;
         for (int i = 0; i < 60; ++i) {
-            fillColor(px, i < 20 ? 0xffff0000 : 0xff0000ff);
-            if (i < 40) rec->commitFrame(px.data(), s.width * 4, slotNs(i));
+            const uint32_t colour = i < 20 ? 0xffff0000 : 0xff0000ff;
+            fillColor(px, colour);
+            if (i < 40 && rec->commitFrame(px.data(), s.width * 4, slotNs(i))) lastTaken = colour;
             fillTone(tone, 1600, 2, 48000, 440.0, int64_t(i) * 1600);
             rec->commitSamples(tone.data(), 1600, slotNs(i));
         }
@@ -468,7 +470,9 @@ TEST_F(Mp4RecorderTest, APictureThatStopsBeforeTheSoundIsHeldToTheSoundsEnd) {
         ASSERT_FALSE(dec.failed());
         std::vector<uint32_t> out(size_t(s.width) * s.height);
         ASSERT_TRUE(dec.frameAt(1.9, out.data(), s.width * 4));
-        EXPECT_NEAR(int(out[out.size() / 2] & 255), 255, 12) << "the last picture taken, blue";
+        for (int shift : {0, 16})
+            EXPECT_NEAR(int((out[out.size() / 2] >> shift) & 255), int((lastTaken >> shift) & 255), 12)
+                << "the last picture taken";
     }
 }
 

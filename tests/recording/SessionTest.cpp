@@ -72,6 +72,18 @@ double soundRms(const std::string& video, double from = 0) {
     return s.empty() ? 0 : std::sqrt(sum / double(s.size()));
 }
 
+// The pitch of the sound over `seconds` from `from`, by its zero crossings.
+double soundHz(const std::string& video, double from, double seconds) {
+    const std::string pcm =
+        commandOutput("ffmpeg -v error -ss " + std::to_string(from) + " -t " + std::to_string(seconds) +
+                      " -i '" + video + "' -ac 1 -ar 48000 -f f32le -");
+    std::vector<float> s(pcm.size() / 4);
+    std::memcpy(s.data(), pcm.data(), s.size() * 4);
+    int crossings = 0;
+    for (size_t i = 1; i < s.size(); ++i) crossings += (s[i - 1] < 0) != (s[i] < 0);
+    return s.empty() ? 0 : crossings / 2.0 / (double(s.size()) / 48000);
+}
+
 }  // namespace
 
 class RecordingSession : public RecordingTest, public ::testing::WithParamInterface<Sequence> {
@@ -314,6 +326,59 @@ TEST_F(RecordingSession, ASongDeletedAfterTwoTakesSaysWhyAndTheNextSongRecordsWh
     EXPECT_EQ(JavaBridge::pluginPaths().size(), 2u);
 
     expectAShortSongRecords();
+}
+
+// Another song put in place of the picked one under the same name between two takes (saved over
+// it, or renamed onto it as a download does): the second take records the new file from its start
+// to its end, not the old song's start, which the app still held, joined to the new one's rest.
+TEST_F(RecordingSession, ASongReplacedUnderItsNameBetweenTakesIsRecordedFromTheNewFile) {
+    struct Case {
+        const char* name;
+        double before, after;  // seconds of the old song and of the new one
+        bool inPlace;          // the old file rewritten, else the new one renamed onto its name
+    };
+    startToHome();
+    const std::filesystem::path picked = storage / "Music" / "song.wav";
+    for (const Case& c :
+         {Case{"RenamedOntoALongSong", 8, 10, false}, Case{"SavedOverAShortSong", 3, 4, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path fresh = storage / "fresh.wav";
+        auto tone = [](const std::filesystem::path& to, int hz, double seconds) {
+            const std::string cmd = "ffmpeg -v error -y -f lavfi -i sine=frequency=" + std::to_string(hz) +
+                                    ":duration=" + std::to_string(seconds) + " -ac 2 -ar 48000 '" +
+                                    to.string() + "'";
+            EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        };
+        std::filesystem::create_directories(picked.parent_path());
+        tone(picked, 440, c.before);
+        for (int take = 1; take <= 2; ++take) {
+            SCOPED_TRACE("take " + std::to_string(take));
+            if (take == 2) {
+                tone(fresh, 880, c.after);
+                if (c.inPlace)
+                    std::filesystem::copy_file(fresh, picked,
+                                               std::filesystem::copy_options::overwrite_existing);
+                else
+                    std::filesystem::rename(fresh, picked);
+            }
+            ASSERT_TRUE(harness->press("PlayButton"));
+            harness->frames(1);
+            if (take == 1) harness->call("ButtonController.MusicGet", picked.string());
+            harness->frames(1);
+            ASSERT_TRUE(harness->press("SaveButton"));
+            harness->frames(1);
+            ASSERT_TRUE(harness->press("Size360Button"));
+            ASSERT_TRUE(recordUntilDone(c.after + 2));
+            const Mp4Recorder::Result result = cam().lastResult;
+            ASSERT_TRUE(result.ok) << result.error;
+            const double length = take == 1 ? c.before : c.after;
+            const int hz = take == 1 ? 440 : 880;
+            EXPECT_NEAR(std::stod(probe(result.path)["format"].value("duration", "0")), length, 0.15);
+            EXPECT_NEAR(soundHz(result.path, 0.5, 1), hz, 20) << "at its start";
+            EXPECT_NEAR(soundHz(result.path, length - 1.5, 1), hz, 20) << "at its end";
+            harness->frames(3);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

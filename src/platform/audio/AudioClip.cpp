@@ -1,5 +1,7 @@
 #include "platform/audio/AudioClip.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,6 +28,24 @@ std::string stemOf(const std::string& path) {
     return std::filesystem::path(path).stem().string();
 }
 
+// Which file stands under a path: another file renamed onto the name, or the file written over,
+// gives another stamp.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// An unset stamp (size -1) when nothing can be read there.
+FileStamp stampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {st.st_dev, st.st_ino, st.st_size,
+            int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 }  // namespace
 
 struct AudioClip::Impl {
@@ -40,6 +60,7 @@ struct AudioClip::Impl {
     mutable std::mutex waitMutex;
     mutable std::condition_variable changed;
     bool truncated = false;
+    FileStamp file;     // of the file decoded into memory; written before `ready`
     std::string error;  // why it failed; under waitMutex
     std::jthread thread;
 
@@ -130,6 +151,7 @@ AudioClip::Probe AudioClip::probe(const std::string& path, int64_t maxFrames) {
 }
 
 void AudioClip::decode(int64_t limit, const std::stop_token& stop) {
+    impl_->file = stampOf(path_);
     AudioDecoder decoder(path_, stop);
     if (!decoder.open()) {
         if (!stop.stop_requested()) Log::error("cannot read song: " + decoder.error() + ": " + path_);
@@ -235,6 +257,12 @@ int64_t AudioClip::framesInMemory() const {
 
 bool AudioClip::streamsPastHead() const {
     return impl_->pastHead.load(std::memory_order_acquire);
+}
+
+bool AudioClip::fileReplaced() const {
+    if (path_.empty() || !isReady() || impl_->file.size < 0) return false;
+    const FileStamp now = stampOf(path_);
+    return now.size >= 0 && now != impl_->file;
 }
 
 void AudioClip::noteEnd(int64_t frames) {

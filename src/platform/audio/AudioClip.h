@@ -80,6 +80,13 @@ class AudioClip {
     // (interleaved stereo) and returns how many were available. Safe from any thread.
     int64_t readFrames(int64_t offset, int64_t count, float* out) const;
 
+    // True when another file now stands under the path of a clip read from a file (renamed onto its
+    // name, or written over it) than the one it was read from: what it holds is another song's.
+    // False while the clip is not ready, and when nothing is there (a missing file fails the stream).
+    bool fileReplaced() const;
+    // The reason a clip fails for when its stream finds the file replaced.
+    static constexpr const char* kReplacedReason = "the file was replaced since it was read";
+
     // A voice's stream found the file's end at `frames`: from now on the clip's length is known.
     void noteEnd(int64_t frames);
     // A voice's stream could not open the file again to read past the head (deleted, moved): the

@@ -46,15 +46,17 @@ struct FileCursor {
 
     // Leaves the cursor with `frame` as its first pending frame (or at the end before it). From the
     // top again when `frame` lies behind: decoding from the start gives exactly the same samples.
-    bool seek(const std::string& path, const std::stop_token& stop, int64_t frame, std::string& error) {
+    bool seek(const AudioClip& clip, const std::stop_token& stop, int64_t frame, std::string& error) {
         if (!decoder || frame < pendingFrom()) {
-            decoder = std::make_unique<AudioDecoder>(path, stop);
+            decoder = std::make_unique<AudioDecoder>(clip.path(), stop);
             pending.clear();
             pendingAt = 0;
             next = 0;
             ended = false;
-            if (!decoder->open()) {
-                error = decoder->error();
+            // Another file under the name would join another song's sound onto this one's start.
+            if (clip.fileReplaced()) error = AudioClip::kReplacedReason;
+            if (!error.empty() || !decoder->open()) {
+                if (error.empty()) error = decoder->error();
                 ended = true;
                 return false;
             }
@@ -102,7 +104,7 @@ void ClipStream::run(const std::stop_token& stop) {
         if (want != serial) {
             const int64_t from = wantFrom_.load(std::memory_order_relaxed);
             std::string error;
-            if (!file.seek(clip_->path(), stop, from, error) && !told && !stop.stop_requested()) {
+            if (!file.seek(*clip_, stop, from, error) && !told && !stop.stop_requested()) {
                 told = true;
                 Log::error("cannot read song: " + error + ": " + clip_->path());
                 clip_->noteLost(error);
