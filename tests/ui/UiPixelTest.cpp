@@ -393,6 +393,57 @@ TEST(UiPixels, SpriteBorderFromTheSceneKeepsAPillsEndsRound) {
     }
 }
 
+// A scene's pictures load on several threads before it is built; each file is still one picture,
+// shared by every object that names it, with that file's pixels.
+TEST(UiPixels, EachPictureOfASceneIsLoadedOnceForEveryObjectThatNamesIt) {
+    freshEngine(100, 100);
+    const std::string dir = std::string(QELT_TEST_TMP) + "/ui-scene-pictures";
+    std::filesystem::create_directories(dir);
+    constexpr int kFiles = 12, kObjects = 48;
+    std::string objects;
+    for (int k = 0; k < kFiles; ++k) {
+        const auto shade = uint8_t(20 * k);
+        const std::string name = dir + "/picture" + std::to_string(k) + (k % 2 ? ".svg" : ".png");
+        if (k % 2) {
+            std::ofstream(name) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8">)"
+                                << "<rect width=\"8\" height=\"8\" fill=\"rgb(" << int(shade)
+                                << ",0,0)\"/></svg>";
+        } else {
+            auto t = Texture::create(4, 4);
+            t->setPixels32(std::vector<Color32>(16, Color32{shade, 0, 0, 255}));
+            const auto png = t->encodeToPng();
+            std::ofstream(name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        }
+    }
+    for (int i = 0; i < kObjects; ++i)
+        objects += std::string(i ? "," : "") + R"({ "name": "Picture)" + std::to_string(i) +
+                   R"(", "rect": {}, "components": [ { "type": "Image", "sprite": ")" + dir + "/picture" +
+                   std::to_string(i % kFiles) + (i % kFiles % 2 ? ".svg" : ".png") + R"(" } ] })";
+    std::ofstream(dir + "/scene.json")
+        << R"({ "scene": "Pictures", "objects": [ { "name": "Canvas", "rect": {},
+      "components": [ { "type": "Canvas" } ], "children": [ )" +
+               objects + "] } ] }";
+    Engine::instance().setSceneFolder(dir);
+    Engine::instance().loadSceneNow("Pictures");
+    std::vector<std::shared_ptr<Sprite>> first(kFiles);
+    for (int i = 0; i < kObjects; ++i) {
+        SCOPED_TRACE(i);
+        const int k = i % kFiles;
+        const std::shared_ptr<Sprite>& s =
+            Engine::instance().find("Picture" + std::to_string(i))->getComponent<Image>()->sprite;
+        ASSERT_TRUE(s);
+        if (!first[k]) first[k] = s;
+        EXPECT_EQ(s, first[k]) << "one picture per file";
+        if (k % 2) {
+            EXPECT_EQ(s->svgPath, dir + "/picture" + std::to_string(k) + ".svg");
+        } else {
+            ASSERT_TRUE(s->texture);
+            EXPECT_EQ(s->texture->getPixel(1, 1).r, 20 * k) << "the file's own pixels";
+        }
+    }
+}
+
 // Particles, lines and spheres sort by their camera's depth first, as canvases do: on a camera of
 // depth 1, a system nearer than the camera-space canvas shows over the canvas's pictures, in the
 // camera's capture and, once the canvas is switched to world space for a recording, there too.

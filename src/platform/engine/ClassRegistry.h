@@ -32,6 +32,10 @@ struct FieldInfo {
     std::function<void(const Component&, Component&, const CloneMap&)> copy;
     std::function<nlohmann::json(const Component&)> dump;
     std::function<void(Component&)> bindName;  // tells refs their field name, for error text
+    // Loads the file a value of this field names (a picture) and holds it while the result is
+    // kept: scene builds run it on every core before reading fields in order. Null for the fields
+    // that name nothing to load; the same function for every field of one value type.
+    std::shared_ptr<void> (*preload)(const nlohmann::json&) = nullptr;
 };
 
 struct OperationInfo {
@@ -76,6 +80,8 @@ class TypeBuilder {
         f.bindName = [member, name](Component& c) {
             FieldTraits<F>::bindName(static_cast<T&>(c).*member, name);
         };
+        if constexpr (requires(const nlohmann::json& j) { FieldTraits<F>::preload(j); })
+            f.preload = &FieldTraits<F>::preload;
         info_.fields.push_back(std::move(f));
         return *this;
     }

@@ -1,14 +1,20 @@
 #include "platform/engine/SceneLoader.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/ClassRegistry.h"
+#include "platform/engine/Cores.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/FieldTraits.h"
 #include "platform/engine/FileKind.h"
@@ -542,7 +548,53 @@ BuiltScene::BuiltScene(BuiltScene&&) noexcept = default;
 BuiltScene& BuiltScene::operator=(BuiltScene&&) noexcept = default;
 BuiltScene::~BuiltScene() = default;
 
+namespace {
+
+// The files the scene's fields name (the main scene's 52 PNGs and its SVGs), loaded on every core
+// at once; the build then reads its fields in order on this thread and finds them loaded. The
+// result holds them until the build has them.
+std::vector<std::shared_ptr<void>> preloadAssets(const json& expanded) {
+    std::vector<std::pair<const FieldInfo*, const json*>> jobs;
+    std::set<std::pair<void*, std::string>> seen;
+    std::function<void(const json&)> walk = [&](const json& o) {
+        if (!o.is_object()) return;
+        if (auto cs = o.find("components"); cs != o.end() && cs->is_array())
+            for (const json& c : *cs) {
+                auto t = c.is_object() ? c.find("type") : c.end();
+                const TypeInfo* type =
+                    t != c.end() && t->is_string() ? ClassRegistry::find(t->get<std::string>()) : nullptr;
+                if (!type) continue;
+                for (const FieldInfo& f : type->fields) {
+                    auto v = f.preload ? c.find(f.name) : c.end();
+                    if (v != c.end() && v->is_string() &&
+                        seen.emplace(reinterpret_cast<void*>(f.preload), v->get<std::string>()).second)
+                        jobs.emplace_back(&f, &*v);
+                }
+            }
+        if (auto children = o.find("children"); children != o.end() && children->is_array())
+            for (const json& c : *children) walk(c);
+    };
+    if (auto objects = expanded.find("objects"); objects != expanded.end() && objects->is_array())
+        for (const json& o : *objects) walk(o);
+
+    std::vector<std::shared_ptr<void>> held(jobs.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
+            held[i] = jobs[i].first->preload(*jobs[i].second);
+    };
+    const size_t helpers = std::min<size_t>(size_t(std::max(1, usableCores())), jobs.size() / 4 + 1) - 1;
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    return held;
+}
+
+}  // namespace
+
 BuiltScene SceneLoader::build(const json& expanded, Scene& templates) {
+    const auto preloaded = preloadAssets(expanded);
     auto parts = std::make_unique<BuiltScene::Parts>(templates);
     for (auto& o : expanded["objects"]) parts->roots.push_back(parts->builder.build(o));
     parts->builder.resolveAll();

@@ -39,32 +39,35 @@ std::string RenderAssets::resolve(const std::string& path) {
     return (std::filesystem::path(QELT_ASSETS_DIR) / path).string();
 }
 
-std::shared_ptr<Sprite> RenderAssets::sprite(const std::string& path) {
+// Decoded outside the lock, so that a scene's pictures decode on several threads at once; when two
+// threads decode the same file, the first one kept is the one every user shares.
+template <class A, class Decode>
+std::shared_ptr<A> cached(std::map<std::string, std::weak_ptr<A>>& assets, const std::string& path,
+                          Decode decode) {
     AssetCache& c = cache();
-    std::lock_guard lock(c.mutex);
-    if (auto s = c.sprites[path].lock()) return s;
-    std::string file = resolve(path);
-    std::shared_ptr<Sprite> s;
-    if (endsWith(file, ".svg")) {
-        s = Sprite::fromSvg(file);
-    } else if (auto t = Texture::fromFile(file)) {
-        s = Sprite::fromTexture(t);
+    {
+        std::lock_guard lock(c.mutex);
+        if (auto a = assets[path].lock()) return a;
     }
-    if (!s) return nullptr;
-    s->name = path;
-    c.sprites[path] = s;
-    return s;
+    std::shared_ptr<A> a = decode(RenderAssets::resolve(path));
+    if (!a) return nullptr;
+    a->name = path;
+    std::lock_guard lock(c.mutex);
+    if (auto first = assets[path].lock()) return first;
+    assets[path] = a;
+    return a;
+}
+
+std::shared_ptr<Sprite> RenderAssets::sprite(const std::string& path) {
+    return cached(cache().sprites, path, [](const std::string& file) -> std::shared_ptr<Sprite> {
+        if (endsWith(file, ".svg")) return Sprite::fromSvg(file);
+        if (auto t = Texture::fromFile(file)) return Sprite::fromTexture(t);
+        return nullptr;
+    });
 }
 
 std::shared_ptr<Texture> RenderAssets::texture(const std::string& path) {
-    AssetCache& c = cache();
-    std::lock_guard lock(c.mutex);
-    if (auto t = c.textures[path].lock()) return t;
-    auto t = Texture::fromFile(resolve(path));
-    if (!t) return nullptr;
-    t->name = path;
-    c.textures[path] = t;
-    return t;
+    return cached(cache().textures, path, [](const std::string& file) { return Texture::fromFile(file); });
 }
 
 std::shared_ptr<Material> RenderAssets::material(const std::string& name) {
@@ -84,6 +87,22 @@ void readAsset(const nlohmann::json& j, std::shared_ptr<A>& v, FieldContext& ctx
     if (!v) ctx.fail(std::string("cannot read ") + what + ": " + RenderAssets::resolve(j.get<std::string>()));
 }
 }  // namespace
+
+namespace {
+template <class Load>
+std::shared_ptr<void> preloadAsset(const nlohmann::json& j, Load load) {
+    if (!j.is_string() || j.get<std::string>().empty()) return nullptr;
+    return load(j.get<std::string>());
+}
+}  // namespace
+
+std::shared_ptr<void> FieldTraits<std::shared_ptr<Sprite>>::preload(const nlohmann::json& j) {
+    return preloadAsset(j, RenderAssets::sprite);
+}
+
+std::shared_ptr<void> FieldTraits<std::shared_ptr<Texture>>::preload(const nlohmann::json& j) {
+    return preloadAsset(j, RenderAssets::texture);
+}
 
 void FieldTraits<std::shared_ptr<Sprite>>::read(const nlohmann::json& j, std::shared_ptr<Sprite>& v,
                                                 FieldContext& ctx) {

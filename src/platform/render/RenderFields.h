@@ -44,10 +44,12 @@ struct AssetFieldTraits {
 template <>
 struct FieldTraits<std::shared_ptr<Sprite>> : AssetFieldTraits<Sprite> {
     static void read(const nlohmann::json& j, std::shared_ptr<Sprite>& v, FieldContext& ctx);
+    static std::shared_ptr<void> preload(const nlohmann::json& j);
 };
 template <>
 struct FieldTraits<std::shared_ptr<Texture>> : AssetFieldTraits<Texture> {
     static void read(const nlohmann::json& j, std::shared_ptr<Texture>& v, FieldContext& ctx);
+    static std::shared_ptr<void> preload(const nlohmann::json& j);
 };
 template <>
 struct FieldTraits<std::shared_ptr<Material>> : AssetFieldTraits<Material> {

@@ -11,13 +11,17 @@ SvgCache& SvgCache::shared() {
 }
 
 std::shared_ptr<SvgImage> SvgCache::image(const std::string& path) {
-    std::lock_guard lock(mutex_);
-    auto it = images_.find(path);
-    if (it != images_.end()) return it->second;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = images_.find(path);
+        if (it != images_.end()) return it->second;
+    }
+    // Parsed outside the lock, so that a scene's pictures load on several threads at once.
     auto img = SvgImage::load(path);
-    // A failed load is remembered too, so a missing file logs once, not every frame.
-    images_.emplace(path, img);
-    return img;
+    std::lock_guard lock(mutex_);
+    // A failed load is remembered too, so a missing file logs once, not every frame. Of two threads
+    // that parsed the same file, the first one kept is what everyone gets.
+    return images_.emplace(path, img).first->second;
 }
 
 namespace {
@@ -30,7 +34,8 @@ constexpr double kStepsPerOctave = 24;
 
 void snapUp(int& width, int& height) {
     const int longest = std::max(width, height);
-    const double grid = std::ceil(std::exp2(std::ceil(std::log2(double(longest)) * kStepsPerOctave) / kStepsPerOctave));
+    const double grid =
+        std::ceil(std::exp2(std::ceil(std::log2(double(longest)) * kStepsPerOctave) / kStepsPerOctave));
     const double scale = std::min(grid, 8192.0) / longest;
     width = std::clamp(int(std::lround(width * scale)), width, 8192);
     height = std::clamp(int(std::lround(height * scale)), height, 8192);
