@@ -24,6 +24,7 @@ QELT_COMPONENT(Videolist_panel, t) {
 }
 
 void Videolist_panel::onEnable() {
+    BackKeyHandler::onEnable();
     namespace fs = std::filesystem;
     VideoPaths.clear();
     recordingDirectory = storageRoot();

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -32,14 +33,39 @@ TEST_F(AppTest, HomeButtonsSwitchPanels) {
     }
 }
 
+// The list's back control and the back key both return home; over a video playing from the list, the
+// back key closes only the player.
 TEST_F(AppTest, BackOnTheSavedVideoListReturnsHome) {
-    Harness& h = startToMain();
-    h.press("VideosButton");
-    h.frames(1);
-    EXPECT_TRUE(h.press("BackButton"));
-    h.frames(1);
-    EXPECT_TRUE(active("Main_panel"));
-    EXPECT_FALSE(active("Videolist_panel"));
+    const auto video = storage / "Corvatel_qelt" / "clip.mp4";
+    std::filesystem::create_directories(video.parent_path());
+    const std::string make =
+        "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=180x320:rate=30:duration=1 "
+        "-pix_fmt yuv420p '" +
+        video.string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    for (const std::string how : {"control", "key", "key over the player"}) {
+        SCOPED_TRACE(how);
+        Harness& h = startToMain();
+        h.press("VideosButton");
+        h.frames(1);
+        if (how == "key over the player") {
+            ASSERT_TRUE(h.press("VideoPlay"));
+            h.frames(2);
+            ASSERT_TRUE(FullScreenMovie::isShowing());
+            h.keyBack();
+            h.frames(2);
+            EXPECT_FALSE(FullScreenMovie::isShowing());
+            EXPECT_TRUE(active("Videolist_panel"));
+        }
+        if (how == "control")
+            EXPECT_TRUE(h.press("BackButton"));
+        else
+            h.keyBack();
+        h.frames(1);
+        EXPECT_EQ(Engine::instance().activeScene()->name(), "Main Scean");
+        EXPECT_TRUE(active("Main_panel"));
+        EXPECT_FALSE(active("Videolist_panel"));
+    }
 }
 
 TEST_F(AppTest, BackKeyOnHomeRestartsFromTheSplash) {
