@@ -56,25 +56,31 @@ std::vector<Particle> field(float smallest, float largest, int count, bool oneHu
     return parts;
 }
 
+// The first row of each band the last drawing used.
+std::vector<int> gBandRows;
+
 RenderTarget draw(const std::vector<Particle>& parts, const std::shared_ptr<Texture>& tex, BlendMode blend,
-                  bool fullResolution) {
+                  bool fullResolution, int threads = 2) {
     DisplayList list;
     if (fullResolution) list.setClip(Quad::screen({-10, -10, kWidth + 20.0f, kHeight + 20.0f}));
     list.addParticles(DrawSpace::Screen, parts, tex, {}, blend);
     RenderTarget target(kWidth, kHeight);
-    Rasterizer r(2);
+    Rasterizer r(threads);
     r.renderScreen(list, target, Color{0.1f, 0.05f, 0.2f, 1});
+    gBandRows = r.lastBandRows();
     return target;
 }
 
 struct Difference {
     double mean = 0;
     int worst = 0;
-    double bandEdges = 0;  // the mean over the rows at the bands' edges: a seam shows here
+    double bandEdges = 0;  // the mean over the rows at the edges of `a`'s bands: a seam shows here
 };
 
-Difference compare(const RenderTarget& a, const RenderTarget& b) {
+Difference compare(const RenderTarget& a, const RenderTarget& b,
+                   const std::vector<int>& bandRows = gBandRows) {
     Difference d;
+    int edgeRows = 0;
     for (int y = 0; y < kHeight; ++y) {
         double row = 0;
         for (int x = 0; x < kWidth; ++x) {
@@ -86,11 +92,12 @@ Difference compare(const RenderTarget& a, const RenderTarget& b) {
             }
         }
         d.mean += row;
-        if (y % Rasterizer::kBandRows == 0 || y % Rasterizer::kBandRows == Rasterizer::kBandRows - 1)
-            d.bandEdges += row;
+        bool edge = std::find(bandRows.begin(), bandRows.end(), y) != bandRows.end() ||
+                    std::find(bandRows.begin(), bandRows.end(), y + 1) != bandRows.end() || y == kHeight - 1;
+        if (edge) d.bandEdges += row, ++edgeRows;
     }
     d.mean /= double(kWidth) * kHeight * 3;
-    d.bandEdges /= double(kWidth) * (kHeight / Rasterizer::kBandRows * 2) * 3;
+    d.bandEdges /= double(kWidth) * std::max(1, edgeRows) * 3;
     return d;
 }
 
@@ -112,12 +119,52 @@ TEST(ParticleLayer, LargeSoftOrMagnifiedParticlesLookAsAtFullResolution) {
         SCOPED_TRACE(c.name);
         auto parts = field(c.smallest, c.largest, 120, c.oneHue);
         RenderTarget layered = draw(parts, c.texture, c.blend, false);
-        Difference d = compare(layered, draw(parts, c.texture, c.blend, true));
+        const std::vector<int> bands = gBandRows;
+        Difference d = compare(layered, draw(parts, c.texture, c.blend, true), bands);
         // Rounding in 8 bits over many overlapping see-through particles; a seam would at least double it.
         EXPECT_LT(d.mean, 1.5);
         EXPECT_LT(d.bandEdges, 2 * d.mean + 0.2);
         EXPECT_LE(d.worst, 40);
         EXPECT_EQ(compare(layered, draw(parts, c.texture, c.blend, false)).worst, 0) << "the same every time";
+    }
+}
+
+TEST(ParticleLayer, CrowdedRowsGetThinnerBandsWhateverTheThreadCount) {
+    // A crowd of particles over rows 200-260 (small stamps and large layered puffs, in many hues over each
+    // other, so the order of drawing counts), a few elsewhere.
+    std::vector<Particle> parts = field(20, 60, 30);
+    for (int i = 0; i < 500; ++i) {
+        float u = float(i) / 500;
+        parts.push_back({{std::fmod(i * 37.0f, float(kWidth)), 200 + std::fmod(i * 13.0f, 60.0f), 0},
+                         i % 5 ? 24 + 30 * u : 90 + 60 * u,
+                         Color::fromHsv(u, 0.7f, 1, 0.5f),
+                         float(i * 11)});
+    }
+    struct Case {
+        const char* name;
+        BlendMode blend;
+    } cases[] = {{"over", BlendMode::Alpha}, {"added", BlendMode::Additive}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderTarget one = draw(parts, puff(), c.blend, false, 1);
+        const std::vector<int> bands = gBandRows;
+        // Screen y = 200 to 260 are target rows 380 to 440: the blocks from 320 and 384 are cut, and only
+        // they; under the rows a band draws, each block of 64 rows is whole, halved or quartered.
+        EXPECT_NE(std::find(bands.begin(), bands.end(), 400), bands.end());
+        EXPECT_NE(std::find(bands.begin(), bands.end(), 416), bands.end());
+        for (int row : bands) {
+            EXPECT_EQ(row % 16, 0);
+            if (row < 320 || row >= 512) EXPECT_EQ(row % Rasterizer::kBandRows, 0) << row;
+        }
+        for (int threads : {2, 3, 0}) {
+            SCOPED_TRACE(threads);
+            RenderTarget many = draw(parts, puff(), c.blend, false, threads);
+            EXPECT_EQ(gBandRows, bands);
+            EXPECT_EQ(compare(one, many).worst, 0);
+        }
+        // Without a crowd, every band is a whole block.
+        draw(field(20, 60, 30), puff(), c.blend, false, 1);
+        for (int row : gBandRows) EXPECT_EQ(row % Rasterizer::kBandRows, 0) << row;
     }
 }
 

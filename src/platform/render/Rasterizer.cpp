@@ -23,8 +23,15 @@ namespace qelt {
 // then each band draws the items that reach its rows, on the pool, each inside its own save/restore with
 // its clip and blend operator set here, once for every kind.
 struct Rasterizer::Impl {
+    // Every band a frame may use: for each block of kBandRows rows, the whole block, its halves and its
+    // quarters (kCuts of them), made with the target.
+    static constexpr int kCuts = 7;
     BandPool pool;
     std::vector<Band> bands;
+    // This frame's bands (indices into `bands`), top down, and the order they are handed to the pool in:
+    // the costliest first, so none of them starts last.
+    std::vector<int> drawn, runOrder;
+    std::vector<float> drawnCost;
     const uint32_t* bandData = nullptr;
     int bandWidth = 0, bandHeight = 0;
     // The bands of the target drawn before, kept for when it comes back: a capture draws into two
@@ -60,6 +67,7 @@ struct Rasterizer::Impl {
 
     ItemDrawer& drawerOf(const DrawItem& item) { return *drawers[size_t(item.kind)]; }
     void ensureBands(RenderTarget& target);
+    void cutBands();
     void frameRender(const DisplayList& l, RenderTarget& target);
     void prepare(const DrawItem& item);
     void drawBand(int index);
@@ -74,18 +82,24 @@ void Rasterizer::Impl::ensureBands(RenderTarget& target) {
     std::swap(bandData, spareData);
     std::swap(bandWidth, spareWidth);
     std::swap(bandHeight, spareHeight);
-    if (bandData == target.pixels() && bandWidth == target.width() && bandHeight == target.height()) {
-        frame.bandCount = int(bands.size());
-        return;
-    }
+    if (bandData == target.pixels() && bandWidth == target.width() && bandHeight == target.height()) return;
     bands.clear();
-    int count = (target.height() + kBandRows - 1) / kBandRows;
-    bands.resize(count);
-    for (int i = 0; i < count; ++i) {
+    int blocks = (target.height() + kBandRows - 1) / kBandRows;
+    bands.resize(size_t(blocks) * kCuts);
+    for (int i = 0; i < blocks * kCuts; ++i) {
         Band& b = bands[i];
-        b.y0 = i * kBandRows;
-        b.y1 = std::min(target.height(), b.y0 + kBandRows);
+        // Cut 0 is the block, 1 and 2 its halves, 3 to 6 its quarters.
+        int cut = i % kCuts,
+            parts = cut == 0  ? 1
+                    : cut < 3 ? 2
+                              : 4,
+            part = cut == 0  ? 0
+                   : cut < 3 ? cut - 1
+                             : cut - 3;
+        b.y0 = std::min(target.height(), i / kCuts * kBandRows + part * kBandRows / parts);
+        b.y1 = std::min(target.height(), b.y0 + kBandRows / parts);
         b.width = target.width();
+        if (b.y0 == b.y1) continue;
         auto* rows = reinterpret_cast<unsigned char*>(target.pixels()) + size_t(b.y0) * target.stride();
         b.surface.reset(cairo_image_surface_create_for_data(rows, CAIRO_FORMAT_ARGB32, target.width(),
                                                             b.y1 - b.y0, target.stride()));
@@ -99,7 +113,72 @@ void Rasterizer::Impl::ensureBands(RenderTarget& target) {
     bandData = target.pixels();
     bandWidth = target.width();
     bandHeight = target.height();
-    frame.bandCount = count;
+}
+
+namespace {
+
+// A block or a half is cut in two where its rows are expected to draw more particle pixels than this,
+// and more than kCutOverMean times the mean for as many rows: only rows of heavy drawing get thinner
+// bands, as each band costs every item that reaches it a pass of its own.
+constexpr float kCutCost = 40000;
+constexpr float kCutOverMean = 2;
+
+}  // namespace
+
+// The bands come from what the prepared items expect to draw in each unit of rows: the same list is
+// always cut the same way, so the pixels (which a band's own layers and order of drawing touch) never
+// depend on timing or the thread count.
+void Rasterizer::Impl::cutBands() {
+    constexpr int kUnits = kBandRows / RasterFrame::kUnitRows;
+    const std::vector<float>& cost = frame.unitCost;
+    float total = 0;
+    for (float c : cost) total += c;
+    const float perUnit = kCutOverMean * total / float(std::max(1, frame.unitCount));
+    auto costOf = [&](int unit, int units) {
+        float sum = 0;
+        for (int u = unit; u < std::min(unit + units, frame.unitCount); ++u) sum += cost[size_t(u)];
+        return sum;
+    };
+    auto heavy = [&](int unit, int units) {
+        return costOf(unit, units) > std::max(kCutCost, perUnit * float(units));
+    };
+    drawn.clear();
+    auto add = [&](int index) {
+        if (bands[size_t(index)].y0 < bands[size_t(index)].y1) drawn.push_back(index);
+    };
+    const int blocks = int(bands.size()) / kCuts;
+    for (int block = 0; block < blocks; ++block) {
+        const int unit = block * kUnits, first = block * kCuts;
+        if (!heavy(unit, kUnits)) {
+            add(first);
+            continue;
+        }
+        for (int half = 0; half < 2; ++half) {
+            if (!heavy(unit + half * kUnits / 2, kUnits / 2)) {
+                add(first + 1 + half);
+            } else {
+                add(first + 3 + 2 * half);
+                add(first + 4 + 2 * half);
+            }
+        }
+    }
+    frame.bandCount = int(drawn.size());
+    drawnCost.clear();
+    for (size_t k = 0; k < drawn.size(); ++k) {
+        Band& b = bands[size_t(drawn[k])];
+        b.slot = int(k);
+        const int u0 = b.y0 / RasterFrame::kUnitRows;
+        const int u1 = (b.y1 + RasterFrame::kUnitRows - 1) / RasterFrame::kUnitRows;
+        for (int u = u0; u < u1; ++u) frame.bandOfUnit[size_t(u)] = int16_t(k);
+        // Every row costs about a pixel a column besides its particles (the photo, the pictures).
+        drawnCost.push_back(costOf(u0, u1 - u0) + float((b.y1 - b.y0) * bandWidth));
+    }
+    runOrder.resize(drawn.size());
+    for (size_t k = 0; k < drawn.size(); ++k) runOrder[k] = int(k);
+    std::sort(runOrder.begin(), runOrder.end(), [&](int a, int b) {
+        return drawnCost[size_t(a)] != drawnCost[size_t(b)] ? drawnCost[size_t(a)] > drawnCost[size_t(b)]
+                                                            : a < b;
+    });
 }
 
 void Rasterizer::Impl::prepare(const DrawItem& item) {
@@ -293,7 +372,9 @@ void Rasterizer::Impl::frameRender(const DisplayList& l, RenderTarget& target) {
     frame.list = &l;
     frame.targetWidth = target.width();
     frame.targetHeight = target.height();
-    frame.bandRows = kBandRows;
+    frame.unitCount = (target.height() + RasterFrame::kUnitRows - 1) / RasterFrame::kUnitRows;
+    frame.unitCost.assign(size_t(frame.unitCount), 0.0f);
+    frame.bandOfUnit.assign(size_t(frame.unitCount), 0);
     frame.beginFrame();
     ensureBands(target);
     auto items = l.items();
@@ -336,8 +417,11 @@ void Rasterizer::Impl::frameRender(const DisplayList& l, RenderTarget& target) {
             break;
         }
     coverCopied = covered && prepared[order[firstDrawn]].straight;
-    auto job = [this](int i) { drawBand(i); };
-    pool.run(static_cast<int>(bands.size()), job);
+    cutBands();
+    for (Prepared& p : prepared)
+        if (p.visible) drawerOf(*p.item).bin(p, frame);
+    auto job = [this](int i) { drawBand(drawn[size_t(runOrder[size_t(i)])]); };
+    pool.run(static_cast<int>(drawn.size()), job);
     endFrame();
     frame.list = nullptr;
 }
@@ -359,6 +443,11 @@ void Rasterizer::setCacheFrames(int frames) {
 }
 size_t Rasterizer::cachedTextCount() const {
     return impl_->texts.cachedCount();
+}
+std::vector<int> Rasterizer::lastBandRows() const {
+    std::vector<int> rows;
+    for (int index : impl_->drawn) rows.push_back(impl_->bands[size_t(index)].y0);
+    return rows;
 }
 
 void Rasterizer::render(const DisplayList& list, const CameraView& camera, RenderTarget& target, bool clear) {

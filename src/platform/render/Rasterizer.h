@@ -1,9 +1,12 @@
 #pragma once
 // Draws a display list into a render target on the CPU (Cairo for compositing, Pango for text).
-// The frame is cut into fixed bands of rows drawn on a small persistent thread pool, so the pixels are the
-// same whatever the thread count. Steady-state frames allocate nothing: buffers and caches are kept.
+// The frame is cut into bands of rows drawn on a small persistent thread pool. The bands are cut from
+// the display list alone (rows where many particle pixels are drawn get thinner bands), never from the
+// thread count or timing, so the pixels are the same whatever the thread count. Steady-state frames
+// allocate nothing: buffers and caches are kept.
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/render/BandPool.h"
 #include "platform/render/CameraView.h"
@@ -14,6 +17,7 @@ namespace qelt {
 
 class Rasterizer {
   public:
+    // The usual band; one where much is drawn is cut into halves or quarters.
     static constexpr int kBandRows = 64;
 
     // threads <= 0: every hardware thread.
@@ -42,6 +46,8 @@ class Rasterizer {
     void setCacheFrames(int frames);
     // Number of cached text masks (for tests of the caches).
     size_t cachedTextCount() const;
+    // The first row of each band of the last frame drawn, top down (for tests of the cut).
+    std::vector<int> lastBandRows() const;
 
   private:
     struct Impl;

@@ -182,12 +182,12 @@ void ParticleDrawer::project(const DrawItem& item, const RasterFrame& f, bool ro
                              size_t from, size_t to) {
     auto parts = f.list->particles(item);
     const Source& src = projectSource_;
-    const int lastBand = std::max(1, f.bandCount) - 1;
-    const float rows = float(f.bandRows);
+    const int lastUnit = std::max(1, f.unitCount) - 1;
+    const float rows = float(RasterFrame::kUnitRows);
     for (size_t i = from; i < to; ++i) {
         const Particle& pt = parts[i];
         Splat& s = splats_[projectFirst_ + i];
-        s.band0 = 1, s.band1 = 0;  // not drawn unless it passes
+        s.unit0 = 1, s.unit1 = 0;  // not drawn unless it passes
         float x, y, z;
         if (!f.toDevice(pt.position, item.space, x, y, z)) continue;
         float size = item.space == DrawSpace::Screen ? pt.size : pt.size * f.pixelsPerUnitAt(z);
@@ -209,15 +209,15 @@ void ParticleDrawer::project(const DrawItem& item, const RasterFrame& f, bool ro
             s.turn = int16_t(turn < 0 ? turn + steps : turn);
             s.stamp = 0;  // to be looked up
         }
-        // Off the target: not drawn; the bands' rows are clamped first, so truncation floors.
+        // Off the target: not drawn; the units' rows are clamped first, so truncation floors.
         float reach = reachOf(s.width, s.height, s.stamp >= 0);
         if (x + reach < 0 || y + reach < 0 || x - reach > float(f.targetWidth) ||
             y - reach > float(f.targetHeight))
             continue;
-        float top = std::clamp(y - reach, 0.0f, float(lastBand) * rows);
-        float bottom = std::clamp(y + reach, 0.0f, float(lastBand) * rows);
-        s.band0 = int16_t(int(top / rows));
-        s.band1 = int16_t(int(bottom / rows));
+        float top = std::clamp(y - reach, 0.0f, float(lastUnit) * rows);
+        float bottom = std::clamp(y + reach, 0.0f, float(lastUnit) * rows);
+        s.unit0 = int16_t(int(top / rows));
+        s.unit1 = int16_t(int(bottom / rows));
     }
 }
 
@@ -232,8 +232,7 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
     p.first = uint32_t(splats_.size());
     p.count = uint32_t(parts.size());
     // Projection is the per-particle arithmetic: spread over the pool; what touches the shared stamps
-    // follows on this thread, with the count of each band's particles (a counting sort that keeps their
-    // order within each band).
+    // follows on this thread. The particles are sorted into the bands once these are chosen (bin).
     projectFirst_ = p.first;
     projectSource_ = p.source;
     splats_.resize(splats_.size() + parts.size());
@@ -243,10 +242,6 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
         project(item, f, round, stamped, size_t(c) * kChunk, std::min(parts.size(), size_t(c + 1) * kChunk));
     };
     pool_.run(chunks, job);
-    int bands = std::max(1, f.bandCount);
-    p.pieceFirst = uint32_t(binStarts_.size());
-    binStarts_.resize(binStarts_.size() + size_t(bands) + 1, 0);
-    uint32_t* starts = binStarts_.data() + p.pieceFirst;
     p.minX = p.minY = 1e30f;
     p.maxX = p.maxY = -1e30f;
     int32_t set = -1;
@@ -261,7 +256,7 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
     uint32_t rgb = UINT32_MAX;
     for (uint32_t i = 0; i < p.count; ++i) {
         Splat& s = ss[i];
-        if (s.band0 > s.band1) continue;
+        if (s.unit0 > s.unit1) continue;
         if (p.anyOrder && p.item->blend != BlendMode::Additive) {
             uint32_t own = uint32_t(to8(s.color.r)) << 16 | uint32_t(to8(s.color.g)) << 8 | to8(s.color.b);
             if (rgb == UINT32_MAX) rgb = own;
@@ -280,7 +275,6 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
         float reach = reachOf(s.width, s.height, s.stamp >= 0);
         p.minX = std::min(p.minX, s.x - reach), p.maxX = std::max(p.maxX, s.x + reach);
         p.minY = std::min(p.minY, s.y - reach), p.maxY = std::max(p.maxY, s.y + reach);
-        for (int b = s.band0; b <= s.band1; ++b) ++starts[b + 1];
         if (s.stamp < 0) {
             // A large particle is a layer's work when the layer's lower resolution keeps a pixel for each
             // of the picture's own (a picture shown magnified), or one for each 4 x 4 of a soft picture's
@@ -306,18 +300,39 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
     }
     if (bordered) border(tex, f.frame);
     if (p.minX > p.maxX) return;
-    uint32_t base = uint32_t(binned_.size());
-    starts[0] = base;
+    // The pixels each unit of rows will draw: a layer draws a pixel for each scale x scale of the band's.
+    for (uint32_t i = 0; i < p.count; ++i) {
+        const Splat& s = ss[i];
+        if (s.unit0 > s.unit1) continue;
+        float half = std::max(s.width, s.height) * 0.5f, scale = s.stamp >= 0 ? 1.0f : float(s.x0);
+        f.addCost(s.y - half, s.y + half, 2 * half / (scale * scale));
+    }
+    p.visible = true;
+}
+
+// A counting sort by band that keeps the particles' order within each band.
+void ParticleDrawer::bin(Prepared& p, const RasterFrame& f) {
+    const int bands = std::max(1, f.bandCount);
+    p.pieceFirst = uint32_t(binStarts_.size());
+    binStarts_.resize(binStarts_.size() + size_t(bands) + 1, 0);
+    uint32_t* starts = binStarts_.data() + p.pieceFirst;
+    const Splat* ss = splats_.data() + p.first;
+    const int16_t* bandOf = f.bandOfUnit.data();
+    for (uint32_t i = 0; i < p.count; ++i) {
+        const Splat& s = ss[i];
+        if (s.unit0 > s.unit1) continue;
+        for (int b = bandOf[s.unit0]; b <= bandOf[s.unit1]; ++b) ++starts[b + 1];
+    }
+    starts[0] = uint32_t(binned_.size());
     for (int b = 0; b < bands; ++b) starts[b + 1] += starts[b];
     binned_.resize(starts[bands]);
     binCursor_.assign(starts, starts + bands);
     for (uint32_t i = 0; i < p.count; ++i) {
         const Splat& s = ss[i];
-        if (s.band0 > s.band1) continue;
+        if (s.unit0 > s.unit1) continue;
         Blit blit{s.x0, s.y0, s.stamp >= 0 ? s.stamp : -1 - int32_t(p.first + i), s.argb};
-        for (int b = s.band0; b <= s.band1; ++b) binned_[binCursor_[size_t(b)]++] = blit;
+        for (int b = bandOf[s.unit0]; b <= bandOf[s.unit1]; ++b) binned_[binCursor_[size_t(b)]++] = blit;
     }
-    p.visible = true;
 }
 
 void ParticleDrawer::composite(Band& band, const Stamp& st, const Blit& b, BlendMode blend) {
@@ -461,7 +476,7 @@ Band::Layer& ParticleDrawer::layerOf(Band& band, int scale) {
 }
 
 void ParticleDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const RasterFrame& f) {
-    int b = band.y0 / f.bandRows;
+    int b = band.slot;
     const uint32_t* starts = binStarts_.data() + p.pieceFirst;
     if (starts[b] == starts[b + 1]) return;
     cairo_surface_flush(band.surface.get());

@@ -24,6 +24,7 @@ class ParticleDrawer : public ItemDrawer {
     void draw(cairo_t* cr, Band& band, const Prepared& p, const RasterFrame& frame) override;
     bool drawsInDevice() const override { return true; }
     void beginFrame() override;
+    void bin(Prepared& p, const RasterFrame& frame) override;
     void endFrame(uint64_t frame, int cacheFrames) override;
 
   private:
@@ -36,7 +37,7 @@ class ParticleDrawer : public ItemDrawer {
         int32_t stamp;  // -1: drawn by Cairo
         int x0, y0;     // stamp: top-left pixel; else x0 is its layer scale, y0 whether drawWhole draws it
         int16_t level, turn;   // stamp: its size and turn steps
-        int16_t band0, band1;  // the bands it reaches; band0 > band1: not drawn
+        int16_t unit0, unit1;  // the units of rows it reaches; unit0 > unit1: not drawn
         uint32_t argb;         // the colour, premultiplied
     };
     struct Stamp {
@@ -87,7 +88,7 @@ class ParticleDrawer : public ItemDrawer {
     uint32_t projectFirst_ = 0;
     Source projectSource_;
     std::vector<Splat> splats_;
-    // Per particle item: bandCount + 1 offsets into binned_ (from Prepared::pieceFirst).
+    // Per particle item: bandCount + 1 offsets into binned_ (from Prepared::pieceFirst), one per band slot.
     std::vector<uint32_t> binStarts_;
     std::vector<Blit> binned_;
     std::vector<uint32_t> binCursor_;

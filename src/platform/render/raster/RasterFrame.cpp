@@ -81,6 +81,17 @@ void endTinted(Band& band, cairo_t* target, int x0, int y0, int x1, int y1, Colo
     cairo_restore(target);
 }
 
+void RasterFrame::addCost(float top, float bottom, float across) {
+    if (!(across > 0) || !(bottom > top)) return;
+    const float rows = float(kUnitRows);
+    const int u0 = std::max(0, int(std::max(top, 0.0f) / rows));
+    const int u1 = std::min(unitCount - 1, int(std::min(bottom, float(targetHeight)) / rows));
+    for (int u = u0; u <= u1; ++u) {
+        float held = std::min(bottom, float(u + 1) * rows) - std::max(top, float(u) * rows);
+        if (held > 0) unitCost[size_t(u)] += held * across;
+    }
+}
+
 void RasterFrame::beginFrame() {
     toCamera_ = camera.rotation.inverse();
     focal_ = camera.pixelsPerUnitAt(1);

@@ -108,6 +108,7 @@ struct BandSource {
 
 struct Band {
     int y0 = 0, y1 = 0, width = 0;
+    int slot = -1;  // its place among the frame's bands, top down; -1: not one of them
     SurfacePtr surface;
     ContextPtr cr;
     pixman_image_t* pixels() const { return dest.get(); }
@@ -135,12 +136,21 @@ struct RasterFrame {
     const DisplayList* list = nullptr;
     CameraView camera;
     int targetWidth = 0, targetHeight = 0;
-    int bandRows = 64, bandCount = 0;
+    // The target's rows in units of kUnitRows; each of the frame's bands is a run of whole units, chosen
+    // after every item is prepared. A unit's band (its slot) is bandOfUnit[unit].
+    static constexpr int kUnitRows = 16;
+    int unitCount = 0, bandCount = 0;
+    std::vector<int16_t> bandOfUnit;
+    // What drawing each unit's rows is expected to cost, in pixels drawn, added up by the drawers'
+    // prepare; the bands are cut from it.
+    std::vector<float> unitCost;
     bool world = true;
     uint64_t frame = 0;
     std::vector<Piece> pieces;
     std::vector<Tri> tris;
 
+    // Adds `across` pixels a row to the cost of rows [top, bottom).
+    void addCost(float top, float bottom, float across);
     // Call after setting `camera`: keeps what every projection of the frame shares.
     void beginFrame();
     // Projects a point to device pixels (y down); false behind the camera or for world items on a screen
@@ -176,6 +186,12 @@ class ItemDrawer {
     }
     // Start of a frame: forget the per-frame storage.
     virtual void beginFrame() {}
+    // Main thread, after every item's prepare, once the frame's bands are chosen: for a visible item whose
+    // drawer sorts its work by band.
+    virtual void bin(Prepared& p, const RasterFrame& frame) {
+        (void)p;
+        (void)frame;
+    }
 };
 
 // Makes the band's scratch if it has none.
