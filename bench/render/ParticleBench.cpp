@@ -1,5 +1,6 @@
 // 10 000 live particles simulated on the fixed-step clock and drawn at 720 x 1280 on 2 threads, as an
-// effect would set them up: soft round sparks with additive blending, and rotating SVG hearts. Reports
+// effect would set them up: soft round sparks with additive blending, rotating SVG hearts, and sparks
+// pushed about by the noise module (as fire and smoke are). Reports
 // the simulation and the drawing per frame separately, and CPU times that a busy machine does not inflate:
 // both threads together, and the calling thread alone (simulation, the serial part of the drawing and
 // its share of the bands: about the frame's wall time on two free cores).
@@ -42,15 +43,18 @@ double threadCpuMs() {
 
 // The start colours and renderer module of each case; everything else is the same field of drifting
 // particles: soft round sparks tinted and added, coloured SVG hearts in their own colours, and the same
-// hearts tinted (each channel scaled apart: the slowest path).
+// hearts tinted (each channel scaled apart: the slowest path), and the sparks with two octaves of noise.
 struct Case {
     const char* startColor;
     const char* renderer;
+    const char* noise = R"({ "enabled": false })";
 };
 const Case kCases[] = {
     {R"(["#ffb347ff", "#ff4f8bff"])", R"({ "blendMode": "Additive" })"},
     {R"("#ffffffff")", R"({ "sprite": ")" QELT_ASSETS_DIR R"(/sprites/heart_96.svg" })"},
     {R"(["#ffb347ff", "#ff4f8bff"])", R"({ "sprite": ")" QELT_ASSETS_DIR R"(/sprites/heart_96.svg" })"},
+    {R"(["#ffb347ff", "#ff4f8bff"])", R"({ "blendMode": "Additive" })",
+     R"({ "enabled": true, "strength": 0.3, "frequency": 1.2, "scrollSpeed": 0.2, "octaves": 2 })"},
 };
 
 ParticleSystem* loadScene(const Case& c, Camera*& camera) {
@@ -69,6 +73,7 @@ ParticleSystem* loadScene(const Case& c, Camera*& camera) {
             "shape": { "shapeType": "Box", "scale": [6, 10, 2] },
             "rotationOverLifetime": { "enabled": true, "angularVelocity": 90 },
             "colorOverLifetime": { "enabled": true, "color": { "gradient": [[0, "#ffffff00"], [0.2, "#ffffffff"], [1, "#ffffff00"]] } },
+            "noise": )" << c.noise << R"(,
             "renderer": )" << c.renderer
                                       << R"( } ] } ] })";
     Engine::instance().setSceneFolder(dir.string());
@@ -113,6 +118,6 @@ void BM_TenThousandParticles(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TenThousandParticles)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TenThousandParticles)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

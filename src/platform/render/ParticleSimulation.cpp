@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/ValueNoise.h"
+
 namespace qelt {
 
 namespace {
@@ -13,27 +15,6 @@ constexpr int kMaxSteps = 8;
 
 Vec3 direction(const Mat4& m, Vec3 v) {
     return m.transformPoint(v) - m.transformPoint({0, 0, 0});
-}
-
-// Smooth value noise in 3D: hashed lattice values blended with a quintic fade.
-float hash3(int x, int y, int z) {
-    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + uint32_t(z) * 2147483647u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return float(h ^ (h >> 16)) * (2.0f / 4294967295.0f) - 1.0f;
-}
-
-float fade(float t) {
-    return t * t * t * (t * (t * 6 - 15) + 10);
-}
-
-float valueNoise(float x, float y, float z) {
-    int ix = int(std::floor(x)), iy = int(std::floor(y)), iz = int(std::floor(z));
-    float fx = fade(x - float(ix)), fy = fade(y - float(iy)), fz = fade(z - float(iz));
-    float c[2][2];
-    for (int dz = 0; dz < 2; ++dz)
-        for (int dy = 0; dy < 2; ++dy)
-            c[dz][dy] = lerp(hash3(ix, iy + dy, iz + dz), hash3(ix + 1, iy + dy, iz + dz), fx);
-    return lerp(lerp(c[0][0], c[0][1], fy), lerp(c[1][0], c[1][1], fy), fz);
 }
 
 }  // namespace
@@ -242,7 +223,7 @@ void ParticleSimulation::move(const ParticleSettings& s, float h, const Mat4& em
     if (!world) down = direction(toSim, down);
     const auto& vol = s.velocityOverLifetime;
     const auto& noise = s.noise;
-    float noiseT = float(noiseTime_) * noise.scrollSpeed;
+    // Deaths first, in the order the particles are kept; then each one left moves on its own.
     for (size_t i = 0; i < particles_.size();) {
         SimParticle& p = particles_[i];
         p.age += h;
@@ -251,6 +232,11 @@ void ParticleSimulation::move(const ParticleSettings& s, float h, const Mat4& em
             kill(i);
             continue;
         }
+        ++i;
+    }
+    if (noise.enabled) noiseAll(s);
+    for (size_t i = 0; i < particles_.size(); ++i) {
+        SimParticle& p = particles_[i];
         float t = p.age / p.lifetime;
         p.velocity = p.velocity + down * (s.main.gravityModifier.evaluate(t, p.pick) * h);
         Vec3 v = p.velocity;
@@ -260,26 +246,42 @@ void ParticleSimulation::move(const ParticleSettings& s, float h, const Mat4& em
             if (vol.space != s.main.simulationSpace) add = direction(world ? emitter : toSim, add);
             v = v + add;
         }
-        if (noise.enabled) {
-            float strength = noise.strength.evaluate(t, p.pick);
-            Vec3 q = p.position * noise.frequency;
-            Vec3 n;
-            float amp = 1, freq = 1, total = 0;
-            for (int o = 0; o < std::clamp(noise.octaves, 1, 4); ++o) {
-                Vec3 f = q * freq;
-                n = n + Vec3{valueNoise(f.x, f.y, f.z + noiseT), valueNoise(f.x + 31.4f, f.y, f.z - noiseT),
-                             valueNoise(f.x, f.y + 57.2f, f.z + noiseT)} *
-                            amp;
-                total += amp;
-                amp *= 0.5f;
-                freq *= 2;
-            }
-            v = v + n * (strength / total);
-        }
+        if (noise.enabled) v = v + noise_[i] * (noise.strength.evaluate(t, p.pick) / noiseTotal_);
         p.position = p.position + v * h;
         if (s.rotationOverLifetime.enabled)
             p.rotation += s.rotationOverLifetime.angularVelocity.evaluate(t, p.pick) * h;
-        ++i;
+    }
+}
+
+// Each particle's noise (before its strength) at its place: the octaves' sum, four particles at a time,
+// with the arithmetic of one at a time.
+void ParticleSimulation::noiseAll(const ParticleSettings& s) {
+    const auto& noise = s.noise;
+    const float noiseT = float(noiseTime_) * noise.scrollSpeed;
+    const int octaves = std::clamp(noise.octaves, 1, 4);
+    const size_t count = particles_.size();
+    noise_.assign(count, Vec3{});
+    noiseTotal_ = 0;
+    float amp = 1;
+    for (int o = 0; o < octaves; ++o, amp *= 0.5f) noiseTotal_ += amp;
+    for (size_t first = 0; first < count; first += 4) {
+        Vec3 q[4];
+        for (size_t k = 0; k < 4; ++k)  // lanes past the end repeat the last particle
+            q[k] = particles_[std::min(first + k, count - 1)].position * noise.frequency;
+        float freq = 1;
+        amp = 1;
+        for (int o = 0; o < octaves; ++o, amp *= 0.5f, freq *= 2) {
+            float x[3][4], y[3][4], z[3][4], n[3][4];
+            for (size_t k = 0; k < 4; ++k) {
+                Vec3 f = q[k] * freq;
+                x[0][k] = f.x, y[0][k] = f.y, z[0][k] = f.z + noiseT;
+                x[1][k] = f.x + 31.4f, y[1][k] = f.y, z[1][k] = f.z - noiseT;
+                x[2][k] = f.x, y[2][k] = f.y + 57.2f, z[2][k] = f.z + noiseT;
+            }
+            for (int axis = 0; axis < 3; ++axis) valueNoise4(x[axis], y[axis], z[axis], n[axis]);
+            for (size_t k = 0; k < 4 && first + k < count; ++k)
+                noise_[first + k] = noise_[first + k] + Vec3{n[0][k], n[1][k], n[2][k]} * amp;
+        }
     }
 }
 

@@ -80,6 +80,7 @@ class ParticleSimulation {
     void emitOverStep(const ParticleSettings& s, float h, const Mat4& emitter);
     void fireBursts(const ParticleSettings& s, float from, float to, const Mat4& emitter);
     void move(const ParticleSettings& s, float h, const Mat4& emitter);
+    void noiseAll(const ParticleSettings& s);
     void recordTrail(const ParticleSettings& s, SimParticle& p);
     void kill(size_t index);
 
@@ -92,6 +93,9 @@ class ParticleSimulation {
     std::vector<SimParticle> particles_;
     std::vector<TrailPoint> trails_;  // kTrailPoints per slot, newest first
     std::vector<ParticleDeath> deaths_;
+    // The noise module's pull on each particle this step (before its strength), and the octaves' weight.
+    std::vector<Vec3> noise_;
+    float noiseTotal_ = 1;
 };
 
 }  // namespace qelt
