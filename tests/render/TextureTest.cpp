@@ -14,7 +14,10 @@ using namespace qelt;
 
 namespace {
 
-std::vector<uint8_t> encodeJpeg(int w, int h, const std::vector<uint8_t>& rgbTopDown) {
+// `pixels` top down, `components` a pixel in `space`; `adobe` writes Adobe's marker (libjpeg's default
+// for CMYK, whose inks it then reads as stored inverted).
+std::vector<uint8_t> encodeJpeg(int w, int h, const std::vector<uint8_t>& pixels, int components = 3,
+                                J_COLOR_SPACE space = JCS_RGB, bool adobe = false) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -24,13 +27,14 @@ std::vector<uint8_t> encodeJpeg(int w, int h, const std::vector<uint8_t>& rgbTop
     jpeg_mem_dest(&c, &buf, &len);
     c.image_width = w;
     c.image_height = h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
+    c.input_components = components;
+    c.in_color_space = space;
     jpeg_set_defaults(&c);
+    if (space == JCS_CMYK) c.write_Adobe_marker = adobe;
     jpeg_set_quality(&c, 95, TRUE);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(rgbTopDown.data()) + c.next_scanline * w * 3;
+        JSAMPROW row = const_cast<uint8_t*>(pixels.data()) + c.next_scanline * w * components;
         jpeg_write_scanlines(&c, &row, 1);
     }
     jpeg_finish_compress(&c);
@@ -89,23 +93,43 @@ TEST(Texture, Pixels32RowZeroIsTheBottomRow) {
     EXPECT_EQ(t->argb()[0], 0xff0000ffu);
 }
 
+// A picture in each colour space JPEGs are made in: RGB (cameras), grey, and CMYK (print work), with
+// and without Adobe's marker.
 TEST(Texture, JpegDecodesWithItsOwnSizeTopRowUp) {
-    const int w = 32, h = 16;
-    std::vector<uint8_t> rgb(w * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = &rgb[(y * w + x) * 3];
-            bool top = y < h / 2;
-            p[0] = top ? 230 : 10;
-            p[1] = top ? 20 : 200;
-            p[2] = 20;
-        }
-    auto t = Texture::create(100, 100);
-    ASSERT_TRUE(t->loadImage(encodeJpeg(w, h, rgb)));
-    EXPECT_EQ(t->width(), w);
-    EXPECT_EQ(t->height(), h);
-    expectNear(t->getPixel(4, h - 3), {230, 20, 20, 255}, 24);  // top of the picture
-    expectNear(t->getPixel(4, 2), {10, 200, 20, 255}, 24);      // bottom
+    struct Case {
+        const char* name;
+        J_COLOR_SPACE space;
+        bool adobe;
+        std::vector<uint8_t> top, bottom;  // a pixel as stored
+        Color32 topSeen, bottomSeen;
+    };
+    const Case cases[] = {
+        {"RGB", JCS_RGB, false, {230, 20, 20}, {10, 200, 20}, {230, 20, 20, 255}, {10, 200, 20, 255}},
+        {"grey", JCS_GRAYSCALE, false, {200}, {40}, {200, 200, 200, 255}, {40, 40, 40, 255}},
+        // Red: no cyan, full magenta and yellow, no black; grey: only half the black.
+        {"CMYK", JCS_CMYK, false, {0, 255, 255, 0}, {0, 0, 0, 128}, {255, 0, 0, 255}, {127, 127, 127, 255}},
+        {"Adobe's inverted CMYK",
+         JCS_CMYK,
+         true,
+         {255, 0, 0, 255},
+         {255, 255, 255, 127},
+         {255, 0, 0, 255},
+         {127, 127, 127, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int w = 32, h = 16, n = int(c.top.size());
+        std::vector<uint8_t> px(size_t(w) * h * n);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                std::memcpy(&px[size_t(y * w + x) * n], (y < h / 2 ? c.top : c.bottom).data(), size_t(n));
+        auto t = Texture::create(100, 100);
+        ASSERT_TRUE(t->loadImage(encodeJpeg(w, h, px, n, c.space, c.adobe)));
+        EXPECT_EQ(t->width(), w);
+        EXPECT_EQ(t->height(), h);
+        expectNear(t->getPixel(4, h - 3), c.topSeen, 24);  // top of the picture
+        expectNear(t->getPixel(4, 2), c.bottomSeen, 24);   // bottom
+    }
 }
 
 TEST(Texture, PictureOverThePixelLimitIsRefusedAndTextureUnchanged) {

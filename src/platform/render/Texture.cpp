@@ -100,6 +100,18 @@ void jpegOutputMessage(j_common_ptr cinfo) {
     Log::write(LogLevel::Debug, std::string("libjpeg: ") + text);
 }
 
+// CMYK rows to RGB rows, in place, without a colour profile: each ink takes away its share of the
+// light. Adobe's files (the marker libjpeg reports) store the inks inverted, 255 for none.
+void cmykToRgb(std::vector<uint8_t>& px, bool inverted) {
+    const size_t n = px.size() / 4;
+    for (size_t i = 0; i < n; ++i) {
+        int light[4];  // what each ink leaves of the light
+        for (int c = 0; c < 4; ++c) light[c] = inverted ? px[i * 4 + c] : 255 - px[i * 4 + c];
+        for (int c = 0; c < 3; ++c) px[i * 3 + c] = uint8_t((light[c] * light[3] + 127) / 255);
+    }
+    px.resize(n * 3);
+}
+
 // Kept free of objects with destructors between setjmp and longjmp; `out` belongs to the caller.
 bool decodeJpegRows(std::span<const uint8_t> bytes, int& w, int& h, std::vector<uint8_t>& out,
                     bool& overLimit, char* message) {
@@ -122,17 +134,23 @@ bool decodeJpegRows(std::span<const uint8_t> bytes, int& w, int& h, std::vector<
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    cinfo.out_color_space = JCS_RGB;
+    // libjpeg gives CMYK (and turns YCCK into it) but no RGB from it; print work and many pictures
+    // made for sharing are CMYK.
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    const size_t channels = cmyk ? 4 : 3;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&cinfo);
     w = static_cast<int>(cinfo.output_width);
     h = static_cast<int>(cinfo.output_height);
-    out.resize(static_cast<size_t>(w) * h * 3);
+    out.resize(static_cast<size_t>(w) * h * channels);
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = out.data() + static_cast<size_t>(cinfo.output_scanline) * w * 3;
+        JSAMPROW row = out.data() + static_cast<size_t>(cinfo.output_scanline) * w * channels;
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
+    const bool inverted = cinfo.saw_Adobe_marker;
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    if (cmyk) cmykToRgb(out, inverted);
     return true;
 }
 
