@@ -328,19 +328,24 @@ TEST_F(RecordingSession, ASongDeletedAfterTwoTakesSaysWhyAndTheNextSongRecordsWh
     expectAShortSongRecords();
 }
 
-// Another song put in place of the picked one under the same name between two takes (saved over
-// it, or renamed onto it as a download does): the second take records the new file from its start
-// to its end, not the old song's start, which the app still held, joined to the new one's rest.
+// Another song put in place of the picked one under the same name (saved over it, or renamed onto it
+// as a download does), between two takes or between the pick and the first save: the take records the
+// new file from its start to its end, not the old song's start, which the app still held, joined to
+// the new one's rest.
 TEST_F(RecordingSession, ASongReplacedUnderItsNameBetweenTakesIsRecordedFromTheNewFile) {
     struct Case {
         const char* name;
         double before, after;  // seconds of the old song and of the new one
         bool inPlace;          // the old file rewritten, else the new one renamed onto its name
+        int replacedAt;        // the take whose save comes after the replacement
     };
     startToHome();
     const std::filesystem::path picked = storage / "Music" / "song.wav";
+    // The app holds 5.5 s of a song: the long ones go on past it.
     for (const Case& c :
-         {Case{"RenamedOntoALongSong", 8, 10, false}, Case{"SavedOverAShortSong", 3, 4, true}}) {
+         {Case{"RenamedOntoALongSong", 6.5, 7.5, false, 2}, Case{"SavedOverAShortSong", 2, 3, true, 2},
+          Case{"RenamedOntoItBeforeTheFirstSave", 6.5, 7.5, false, 1},
+          Case{"SavedOverItBeforeTheFirstSave", 2, 3, true, 1}}) {
         SCOPED_TRACE(c.name);
         const std::filesystem::path fresh = storage / "fresh.wav";
         auto tone = [](const std::filesystem::path& to, int hz, double seconds) {
@@ -351,9 +356,14 @@ TEST_F(RecordingSession, ASongReplacedUnderItsNameBetweenTakesIsRecordedFromTheN
         };
         std::filesystem::create_directories(picked.parent_path());
         tone(picked, 440, c.before);
-        for (int take = 1; take <= 2; ++take) {
+        for (int take = 1; take <= c.replacedAt; ++take) {
             SCOPED_TRACE("take " + std::to_string(take));
-            if (take == 2) {
+            ASSERT_TRUE(harness->press("PlayButton"));
+            harness->frames(1);
+            if (take == 1) harness->call("ButtonController.MusicGet", picked.string());
+            harness->frames(1);
+            const bool replaced = take == c.replacedAt;
+            if (replaced) {
                 tone(fresh, 880, c.after);
                 if (c.inPlace)
                     std::filesystem::copy_file(fresh, picked,
@@ -361,18 +371,14 @@ TEST_F(RecordingSession, ASongReplacedUnderItsNameBetweenTakesIsRecordedFromTheN
                 else
                     std::filesystem::rename(fresh, picked);
             }
-            ASSERT_TRUE(harness->press("PlayButton"));
-            harness->frames(1);
-            if (take == 1) harness->call("ButtonController.MusicGet", picked.string());
-            harness->frames(1);
             ASSERT_TRUE(harness->press("SaveButton"));
             harness->frames(1);
             ASSERT_TRUE(harness->press("Size360Button"));
             ASSERT_TRUE(recordUntilDone(c.after + 2));
             const Mp4Recorder::Result result = cam().lastResult;
             ASSERT_TRUE(result.ok) << result.error;
-            const double length = take == 1 ? c.before : c.after;
-            const int hz = take == 1 ? 440 : 880;
+            const double length = replaced ? c.after : c.before;
+            const int hz = replaced ? 880 : 440;
             EXPECT_NEAR(std::stod(probe(result.path)["format"].value("duration", "0")), length, 0.15);
             EXPECT_NEAR(soundHz(result.path, 0.5, 1), hz, 20) << "at its start";
             EXPECT_NEAR(soundHz(result.path, length - 1.5, 1), hz, 20) << "at its end";
