@@ -2,6 +2,7 @@
 // Fixtures for the media tests: generated pictures and tones, a fresh folder per test, ffprobe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -90,6 +91,14 @@ inline std::vector<std::string> topLevelBoxes(const fs::path& file) {
         pos += size;
     }
     return boxes;
+}
+
+// Whether the file's index (moov) comes before its data (mdat), as a player streaming it needs.
+inline bool indexBeforeData(const fs::path& file) {
+    const auto boxes = topLevelBoxes(file);
+    const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+    const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+    return moov != boxes.end() && mdat != boxes.end() && moov < mdat;
 }
 
 // A moving diagonal gradient, different in every frame, so that the encoder has real work.

@@ -54,12 +54,7 @@ TEST_F(Mp4RecorderTest, ThreeSecondPortraitRecordingHasTheAppFormat) {
     EXPECT_NEAR(duration, 3.0, 1.0 / 30);
     EXPECT_NEAR(std::stod(v["duration"].get<std::string>()), 3.0, 1e-6);
 
-    auto boxes = topLevelBoxes(file);
-    auto moov = std::find(boxes.begin(), boxes.end(), "moov");
-    auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
-    ASSERT_NE(moov, boxes.end());
-    ASSERT_NE(mdat, boxes.end());
-    EXPECT_LT(moov, mdat) << "index must precede the data (faststart)";
+    EXPECT_TRUE(indexBeforeData(file)) << "index must precede the data (faststart)";
     EXPECT_EQ(listDir(dir), std::vector<std::string>{"recording_a.mp4"});
 }
 
@@ -429,12 +424,7 @@ TEST_F(Mp4RecorderTest, ABoundedRecordingHasItsIndexFirstAndEndsAtItsBound) {
         ASSERT_FALSE(a.is_null());
         EXPECT_EQ(v["nb_read_frames"], std::to_string(c.expected));
         EXPECT_NEAR(std::stod(a["duration"].get<std::string>()), c.expected / 30.0, 0.025);
-        auto boxes = topLevelBoxes(file);
-        auto moov = std::find(boxes.begin(), boxes.end(), "moov");
-        auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
-        ASSERT_NE(moov, boxes.end());
-        ASSERT_NE(mdat, boxes.end());
-        EXPECT_LT(moov, mdat) << "index must precede the data (faststart)";
+        EXPECT_TRUE(indexBeforeData(file)) << "index must precede the data (faststart)";
     }
     EXPECT_EQ(listDir(dir), (std::vector<std::string>{"bounded_45.mp4", "bounded_60.mp4", "bounded_75.mp4"}));
 }
