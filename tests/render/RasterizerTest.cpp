@@ -626,3 +626,72 @@ TEST(Rasterizer, ASeeThroughPictureLaidPixelForPixelBlendsExactlyWhereItShows) {
             }
     }
 }
+
+// A turned picture clear along its edges (a spinning record) is drawn by our own bilinear kernel instead of
+// Cairo: the same pixels as Cairo draws the picture when one corner pixel of it is barely not clear, which
+// keeps it on Cairo's path, within the 2/255 that the two place their samples apart. Over several bands,
+// on one thread and three.
+TEST(Rasterizer, ATurnedPictureClearAlongItsEdgesLooksAsCairoDrawsIt) {
+    constexpr int kW = 96, kH = 160, kPic = 40;
+    auto picture = [](bool cornerShows) {
+        auto t = Texture::create(kPic, kPic);
+        std::vector<Color32> px(size_t(kPic) * kPic, Color32{0, 0, 0, 0});
+        uint32_t seed = 7;
+        for (int y = 1; y < kPic - 1; ++y)
+            for (int x = 1; x < kPic - 1; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const auto a = uint8_t(seed >> 24);
+                px[size_t(y) * kPic + x] = {uint8_t(seed >> 8), uint8_t(seed >> 16), uint8_t(a & 0xc0), a};
+            }
+        if (cornerShows) px[0] = {0, 0, 0, 1};
+        t->setPixels32(px);
+        return t;
+    };
+    const auto kernel = picture(false), cairo = picture(true);
+    struct Case {
+        const char* name;
+        float cx, cy, degrees, w, h;
+        Color color;
+    } cases[] = {
+        {"turned a little", 48, 80, 7, 40, 40, Color::white()},
+        {"turned and magnified over three bands", 40, 90, 131, 120, 96, Color::white()},
+        {"turned, shrunk and tinted", 50, 70, -33, 30, 26, {1, 0.5f, 0.2f, 0.8f}},
+        {"turned over the target's edges, faded", 85, 150, 60, 70, 70, {1, 1, 1, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int threads : {1, 3}) {
+            SCOPED_TRACE(threads);
+            auto draw = [&](const std::shared_ptr<Texture>& pic) {
+                Rasterizer r(threads);
+                RenderTarget target(kW, kH);
+                DisplayList list;
+                ImageDraw under;
+                under.quad = Quad::screen({0, 0, kW, kH});
+                under.sprite = Sprite::fromTexture(quadrantTexture(8));
+                list.addImage(under);
+                ImageDraw d;
+                d.quad = Quad::screen({c.cx - c.w / 2, c.cy - c.h / 2, c.w, c.h});
+                const float a = c.degrees * float(M_PI) / 180, cs = std::cos(a), sn = std::sin(a);
+                for (Vec3& p : d.quad.corners) {
+                    const float x = p.x - c.cx, y = p.y - c.cy;
+                    p = {c.cx + cs * x - sn * y, c.cy + sn * x + cs * y, 0};
+                }
+                d.sprite = Sprite::fromTexture(pic);
+                d.color = c.color;
+                list.addImage(d);
+                r.renderScreen(list, target, Color::black());
+                return target;
+            };
+            const RenderTarget got = draw(kernel), want = draw(cairo);
+            int worst = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const Color32 g = got.pixel(x, y), w = want.pixel(x, y);
+                    worst = std::max({worst, std::abs(g.r - w.r), std::abs(g.g - w.g), std::abs(g.b - w.b),
+                                      std::abs(g.a - w.a)});
+                }
+            EXPECT_LE(worst, 2);
+        }
+    }
+}

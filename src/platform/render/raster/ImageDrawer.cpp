@@ -207,6 +207,7 @@ void ImageDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
     }
     p.pieceCount = uint32_t(f.pieces.size()) - p.pieceFirst;
     p.visible = true;
+    if (tex && prepareTurned(tex, p, f)) return;
     if (tex && plain(item, p)) {
         p.straight = laidStraight(p, f);
         p.coversTarget = coversTarget(p, f) && tex->opaque();
@@ -259,7 +260,49 @@ void fillClip(cairo_t* cr, const Prepared& p) {
 
 }  // namespace
 
+bool ImageDrawer::prepareTurned(const std::shared_ptr<Texture>& tex, Prepared& p, const RasterFrame& f) {
+    if (p.pieceCount != 1 || p.fill || p.clipped || p.triCount || (p.affine.xy == 0 && p.affine.yx == 0))
+        return false;
+    const Piece& pc = f.pieces[p.pieceFirst];
+    if (pc.sx != 0 || pc.sy != 0 || pc.sw != float(tex->width()) || pc.sh != float(tex->height()))
+        return false;
+    // Padded by Cairo and cut to its rect, or faded into a clear border by the kernel: the same pixels
+    // only when the picture's own edges are clear.
+    if (!bordered_.of(tex, f.frame).clearEdges) return false;
+    // Device pixels -> layout units -> picture pixels.
+    cairo_matrix_t toLayout = p.affine, m;
+    if (cairo_matrix_invert(&toLayout) != CAIRO_STATUS_SUCCESS) return false;
+    const double kx = pc.sw / pc.dw, ky = pc.sh / pc.dh;
+    cairo_matrix_t toSource;
+    cairo_matrix_init(&toSource, kx, 0, 0, ky, pc.sx - pc.dx * kx, pc.sy - pc.dy * ky);
+    cairo_matrix_multiply(&m, &toLayout, &toSource);
+    const double values[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    std::copy_n(values, 6, p.toPicture);
+    // The kernel multiplies by the colour, whichever way Cairo would have applied it.
+    p.turned = true;
+    p.tintAfter = p.maskTint = false;
+    return true;
+}
+
+void ImageDrawer::drawTurned(Band& band, const Prepared& p) const {
+    const BorderedCopy* pic = bordered_.find(p.source.data);
+    if (!pic) return;
+    cairo_surface_t* s = band.surface.get();
+    cairo_surface_flush(s);
+    PixelRect dest{reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s)),
+                   cairo_image_surface_get_width(s), cairo_image_surface_get_height(s),
+                   cairo_image_surface_get_stride(s) / 4};
+    // Band pixel (x, y) is device pixel (x, y + band.y0).
+    const double* m = p.toPicture;
+    const Affine toPicture{m[0], m[1], m[2], m[3], m[4] + m[2] * band.y0, m[5] + m[3] * band.y0};
+    drawTransformed(dest, int(std::floor(p.minX)) - 1, int(std::floor(p.minY)) - band.y0 - 1,
+                    int(std::ceil(p.maxX)) + 1, int(std::ceil(p.maxY)) - band.y0 + 1, pic->picture(),
+                    toPicture, premultipliedArgb(p.color), p.item->blend == BlendMode::Additive);
+    cairo_surface_mark_dirty(s);
+}
+
 void ImageDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const RasterFrame& f) {
+    if (p.turned) return drawTurned(band, p);
     if (p.fill) fillClip(cr, p);
     if (!p.source.data) {
         cairo_set_source_rgba(cr, p.color.r, p.color.g, p.color.b, p.color.a);
@@ -300,6 +343,7 @@ void ImageDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const RasterF
 
 void ImageDrawer::endFrame(uint64_t frame, int cacheFrames) {
     std::erase_if(mips_, [&](const auto& kv) { return frame - kv.second.lastUsed > uint64_t(cacheFrames); });
+    bordered_.endFrame(frame, cacheFrames);
     pictureFilters_.endFrame(frame, cacheFrames);
 }
 

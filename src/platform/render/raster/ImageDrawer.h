@@ -8,6 +8,7 @@
 #include "platform/render/BandPool.h"
 #include "platform/render/FilterStage.h"
 #include "platform/render/raster/RasterFrame.h"
+#include "platform/render/raster/TintedPicture.h"
 
 namespace qelt {
 
@@ -28,8 +29,13 @@ class ImageDrawer : public ItemDrawer {
     };
     std::shared_ptr<Texture> mipLevel(const std::shared_ptr<Texture>& tex, int level, uint64_t frame);
 
+    // Whether `p` (prepared, one piece) is a turned picture our kernel draws; sets it up if so.
+    bool prepareTurned(const std::shared_ptr<Texture>& tex, Prepared& p, const RasterFrame& f);
+    void drawTurned(Band& band, const Prepared& p) const;
+
     BandPool& pool_;
     std::unordered_map<const uint32_t*, MipEntry> mips_;
+    BorderedCopies bordered_;
     PictureFilters pictureFilters_;
 };
 

@@ -298,7 +298,7 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
             bordered |= s.y0 != 0;
         }
     }
-    if (bordered) border(tex, f.frame);
+    if (bordered) bordered_.of(tex, f.frame);
     if (p.minX > p.maxX) return;
     // The pixels each unit of rows will draw: a layer draws a pixel for each scale x scale of the band's.
     for (uint32_t i = 0; i < p.count; ++i) {
@@ -405,9 +405,7 @@ void ParticleDrawer::drawWithCairo(cairo_t* cr, const cairo_matrix_t& toTarget, 
 
 void ParticleDrawer::drawWhole(Band::Layer& layer, const cairo_matrix_t& toLayer, const Prepared& p,
                                const Splat& s) {
-    const Bordered* pic = nullptr;
-    for (const Bordered& b : bordered_)
-        if (b.data == p.source.data) pic = &b;
+    const BorderedCopy* pic = bordered_.find(p.source.data);
     if (!pic) return;
     // Picture pixels to layer pixels, as drawWithCairo places it; the kernel takes the inverse.
     cairo_matrix_t m = toLayer;
@@ -424,34 +422,8 @@ void ParticleDrawer::drawWhole(Band::Layer& layer, const cairo_matrix_t& toLayer
                    cairo_image_surface_get_height(layer.surface.get()),
                    cairo_image_surface_get_stride(layer.surface.get()) / 4};
     drawTransformed(dest, int(std::floor(cx - reach)), int(std::floor(cy - reach)),
-                    int(std::ceil(cx + reach)), int(std::ceil(cy + reach)),
-                    {pic->pixels.data(), pic->width, pic->height, pic->width + 2},
+                    int(std::ceil(cx + reach)), int(std::ceil(cy + reach)), pic->picture(),
                     {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}, s.argb, p.item->blend == BlendMode::Additive);
-}
-
-void ParticleDrawer::border(const std::shared_ptr<Texture>& tex, uint64_t frame) {
-    // One copy per address, so the bands find it by the pixels they are given.
-    Bordered* slot = nullptr;
-    for (Bordered& b : bordered_) {
-        if (b.data == tex->argb()) {
-            slot = &b;
-            break;
-        }
-        if (!slot && !b.data) slot = &b;
-    }
-    if (!slot) slot = &bordered_.emplace_back();
-    slot->lastUsed = frame;
-    if (slot->data == tex->argb() && slot->version == tex->version() && slot->owner.lock() == tex) return;
-    slot->owner = tex;
-    slot->data = tex->argb();
-    slot->version = tex->version();
-    slot->width = tex->width();
-    slot->height = tex->height();
-    int rowLength = slot->width + 2;
-    slot->pixels.assign(size_t(rowLength) * (slot->height + 2), 0u);
-    for (int y = 0; y < slot->height; ++y)
-        std::copy_n(tex->argb() + size_t(y) * (tex->stride() / 4), slot->width,
-                    slot->pixels.data() + size_t(y + 1) * rowLength + 1);
 }
 
 Band::Layer& ParticleDrawer::layerOf(Band& band, int scale) {
@@ -563,8 +535,7 @@ void ParticleDrawer::endFrame(uint64_t frame, int cacheFrames) {
     }
     for (StampSet& set : sets_)
         if (set.data && frame - set.lastUsed > uint64_t(cacheFrames)) set = StampSet{};
-    for (Bordered& b : bordered_)
-        if (b.data && frame - b.lastUsed > uint64_t(cacheFrames)) b = Bordered{};
+    bordered_.endFrame(frame, cacheFrames);
 }
 
 }  // namespace qelt

@@ -11,6 +11,7 @@
 
 #include "platform/render/BandPool.h"
 #include "platform/render/raster/RasterFrame.h"
+#include "platform/render/raster/TintedPicture.h"
 
 namespace qelt {
 
@@ -78,8 +79,6 @@ class ParticleDrawer : public ItemDrawer {
                        const Splat& s, const RasterFrame& f);
     // A whole soft picture into a layer, by our own kernel (white pictures or white colours only).
     void drawWhole(Band::Layer& layer, const cairo_matrix_t& toLayer, const Prepared& p, const Splat& s);
-    // Main thread: the picture's copy in a clear border, up to date, for drawWhole.
-    void border(const std::shared_ptr<Texture>& tex, uint64_t frame);
     static Band::Layer& layerOf(Band& band, int scale);
     void composite(Band& band, const Stamp& stamp, const Blit& b, BlendMode blend);
 
@@ -95,14 +94,7 @@ class ParticleDrawer : public ItemDrawer {
     std::vector<Stamp> stamps_;
     std::vector<int32_t> freeStamps_;
     std::vector<StampSet> sets_;
-    struct Bordered {
-        std::weak_ptr<Texture> owner;
-        const uint32_t* data = nullptr;
-        uint64_t version = 0, lastUsed = 0;
-        int width = 0, height = 0;
-        std::vector<uint32_t> pixels;  // (width + 2) x (height + 2)
-    };
-    std::vector<Bordered> bordered_;
+    BorderedCopies bordered_;  // soft pictures for drawWhole
     PixmanPtr validator_;  // a 1x1 target: stamps are validated on the main thread before bands share them
     uint32_t validatorPixel_ = 0;
 };

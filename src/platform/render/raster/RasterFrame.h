@@ -82,7 +82,12 @@ struct Prepared {
     // drawn.
     const std::vector<uint8_t>* seeThroughTiles = nullptr;
     int tilesAcross = 0;
-    bool colourText = false;  // the source is coloured glyphs (emoji), painted rather than used as a mask
+    // A turned picture, clear along its edges and otherwise plain but for a colour: drawn by our own
+    // bilinear kernel (drawTransformed) from the drawer's bordered copy of `source`, through `toPicture`
+    // (device pixels to picture pixels), instead of by pixman's general path.
+    bool turned = false;
+    double toPicture[6] = {};  // xx, yx, xy, yy, x0, y0
+    bool colourText = false;   // the source is coloured glyphs (emoji), painted rather than used as a mask
     float textScale = 1, textX = 0, textY = 0;  // where the text mask sits (mask pixels per layout unit)
     // The drawer's own per-frame storage for this item (projected points, particles).
     uint32_t first = 0, count = 0;

@@ -215,4 +215,49 @@ void drawTransformed(PixelRect dest, int x0, int y0, int x1, int y1, BorderedPic
         transformedRows<false>(dest, x0, y0, x1, y1, picture, toPicture, color);
 }
 
+const BorderedCopy& BorderedCopies::of(const std::shared_ptr<Texture>& tex, uint64_t frame) {
+    // One copy per address, so the bands find it by the pixels they are given.
+    BorderedCopy* slot = nullptr;
+    for (BorderedCopy& b : copies_) {
+        if (b.data == tex->argb()) {
+            slot = &b;
+            break;
+        }
+        if (!slot && !b.data) slot = &b;
+    }
+    if (!slot) slot = &copies_.emplace_back();
+    slot->lastUsed = frame;
+    if (slot->data == tex->argb() && slot->version == tex->version() && slot->owner.lock() == tex)
+        return *slot;
+    slot->owner = tex;
+    slot->data = tex->argb();
+    slot->version = tex->version();
+    slot->width = tex->width();
+    slot->height = tex->height();
+    const int rowLength = slot->width + 2, stride = tex->stride() / 4;
+    slot->pixels.assign(size_t(rowLength) * (slot->height + 2), 0u);
+    bool clear = true;
+    for (int y = 0; y < slot->height; ++y) {
+        const uint32_t* row = tex->argb() + size_t(y) * stride;
+        std::copy_n(row, slot->width, slot->pixels.data() + size_t(y + 1) * rowLength + 1);
+        if (y == 0 || y == slot->height - 1)
+            clear = clear && std::all_of(row, row + slot->width, [](uint32_t p) { return p == 0; });
+        else
+            clear = clear && row[0] == 0 && row[slot->width - 1] == 0;
+    }
+    slot->clearEdges = clear;
+    return *slot;
+}
+
+const BorderedCopy* BorderedCopies::find(const uint32_t* data) const {
+    for (const BorderedCopy& b : copies_)
+        if (b.data == data) return &b;
+    return nullptr;
+}
+
+void BorderedCopies::endFrame(uint64_t frame, int cacheFrames) {
+    for (BorderedCopy& b : copies_)
+        if (b.data && frame - b.lastUsed > uint64_t(cacheFrames)) b = BorderedCopy{};
+}
+
 }  // namespace qelt

@@ -5,6 +5,10 @@
 // done with two, every pixel is read and written twice. pixman's rotated bilinear path fetches every pixel
 // of the box a turned picture lies in; this reads only the rows' spans the picture covers.
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/render/Texture.h"
 
 namespace qelt {
 
@@ -37,5 +41,30 @@ void stampTinted(PixelRect dest, const uint32_t* stamp, int w, int h, int stride
 // sampled bilinearly at `toPicture` of its centre, clear outside the picture.
 void drawTransformed(PixelRect dest, int x0, int y0, int x1, int y1, BorderedPicture picture,
                      Affine toPicture, uint32_t color, bool additive);
+
+// Pictures copied into a clear border one pixel wide, for drawTransformed: made on the main thread, kept
+// while drawn, read by the bands.
+struct BorderedCopy {
+    std::weak_ptr<Texture> owner;
+    const uint32_t* data = nullptr;  // the picture's own pixels: how bands find the copy
+    uint64_t version = 0, lastUsed = 0;
+    int width = 0, height = 0;
+    bool clearEdges = false;       // every pixel of the picture's outer rows and columns is clear
+    std::vector<uint32_t> pixels;  // (width + 2) x (height + 2)
+    BorderedPicture picture() const { return {pixels.data(), width, height, width + 2}; }
+};
+
+class BorderedCopies {
+  public:
+    // Main thread: `tex` in a clear border, up to date.
+    const BorderedCopy& of(const std::shared_ptr<Texture>& tex, uint64_t frame);
+    // The copy of the picture whose pixels are `data`, or nullptr.
+    const BorderedCopy* find(const uint32_t* data) const;
+    // Main thread, after the bands: lets go of copies not drawn for `cacheFrames` frames.
+    void endFrame(uint64_t frame, int cacheFrames);
+
+  private:
+    std::vector<BorderedCopy> copies_;
+};
 
 }  // namespace qelt
