@@ -59,14 +59,20 @@ std::vector<uint32_t> stroked(const Shape& s) {
     return px;
 }
 
+// The line drawer's pixels for the same shape, white over black.
+RenderTarget drawn(const Shape& s) {
+    DisplayList list;
+    list.addLine(DrawSpace::Screen, s.points, s.width, Color::white());
+    RenderTarget target(kSize, kSize);
+    Rasterizer r(2);
+    r.renderScreen(list, target, Color::black());
+    return target;
+}
+
 TEST(LineOutline, OneWidthLineCoversWhatCairoStrokesWithRoundJoinsAndEnds) {
     for (const Shape& s : shapes()) {
         SCOPED_TRACE(s.name);
-        DisplayList list;
-        list.addLine(DrawSpace::Screen, s.points, s.width, Color::white());
-        RenderTarget target(kSize, kSize);
-        Rasterizer r(2);
-        r.renderScreen(list, target, Color::black());
+        const RenderTarget target = drawn(s);
         std::vector<uint32_t> want = stroked(s);
         int off = 0, worst = 0;
         long covered = 0;
@@ -83,6 +89,26 @@ TEST(LineOutline, OneWidthLineCoversWhatCairoStrokesWithRoundJoinsAndEnds) {
         // Only edge pixels may differ, and only by part of their coverage.
         EXPECT_LE(off, covered / 100 + 3) << "pixels off by more than a sixth; worst " << worst;
         EXPECT_LT(worst, 128);
+    }
+}
+
+// A line thinner than a pixel is as faint as the area it covers: over its length it adds what Cairo's
+// stroke of it adds, and no pixel of it is much brighter or fainter.
+TEST(LineOutline, ALineThinnerThanAPixelIsAsFaintAsItsArea) {
+    for (float width : {0.3f, 0.6f, 1.0f}) {
+        SCOPED_TRACE(width);
+        Shape s{"hair", {{10, 30, 0}, {190, 60, 0}, {100, 190, 0}}, width};
+        const RenderTarget target = drawn(s);
+        std::vector<uint32_t> want = stroked(s);
+        long got = 0, expect = 0;
+        int worst = 0;
+        for (int i = 0; i < kSize * kSize; ++i) {
+            int g = int((target.pixels()[size_t(i)] >> 16) & 255), e = int((want[size_t(i)] >> 16) & 255);
+            got += g, expect += e;
+            worst = std::max(worst, std::abs(g - e));
+        }
+        EXPECT_NEAR(double(got), double(expect), 0.08 * double(expect));
+        EXPECT_LT(worst, 64);
     }
 }
 

@@ -1,12 +1,18 @@
 #include "platform/render/raster/LineDrawer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace qelt {
 
 void LineDrawer::beginFrame() {
     points_.clear();
+    capsules_.clear();
     patches_.clear();
 }
 
@@ -104,6 +110,26 @@ void LineDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
         b.join = dot <= 0 || b.r * std::fabs(cross) > 0.1f;
         b.turn = cross != 0 || dot > 0 ? cross : -1;  // a line that turns straight back: round on its left
         b.angle = std::atan2(std::fabs(cross), dot);
+    }
+    capsules_.resize(points_.size());
+    for (uint32_t i = 0; i < p.count; ++i) {
+        const Point& a = q[i];
+        Capsule& c = capsules_[p.first + i];
+        c = Capsule{};
+        c.ax = a.x, c.ay = a.y;
+        if (a.r < 0) continue;
+        bool before = i > 0 && q[i - 1].r >= 0, after = i + 1 < p.count && q[i + 1].r >= 0;
+        if (!after && before) continue;  // the end of a run: its segment's capsule ends round here
+        c.ra = a.r;
+        float rb = a.r;
+        if (after) {
+            const Point& b = q[i + 1];
+            c.dx = b.x - a.x, c.dy = b.y - a.y, c.inv = 1 / std::max(1e-8f, c.dx * c.dx + c.dy * c.dy);
+            c.invDy = std::fabs(c.dy) > 1e-6f ? 1 / c.dy : 0;
+            c.dr = b.r - a.r, rb = b.r;
+        }
+        c.reach = std::max(c.ra, rb) + 1;
+        c.minY = std::min(a.y, a.y + c.dy) - c.reach, c.maxY = std::max(a.y, a.y + c.dy) + c.reach;
     }
     p.color = pts[0].color;
     // A line whose every vertex is clear draws nothing, over or added.
@@ -211,6 +237,11 @@ void LineDrawer::addRun(cairo_t* cr, const Point* p, uint32_t first, uint32_t la
 
 void LineDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const RasterFrame& f) {
     (void)f;
+    // Cairo's fill of the outline, for a line clipped by a mask; every other line is drawn by `cover`.
+    if (!p.clipped && cairo_get_target(cr) == band.surface.get()) {
+        cover(band, p);
+        return;
+    }
     cairo_new_path(cr);
     // Only the runs of segments that reach the band's rows (and its antialiased rim) go into its path. A
     // vertex where a run is cut has its whole round end outside the band, as the next segment does.
@@ -251,18 +282,30 @@ void LineDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const RasterFr
     cairo_fill(cr);
 }
 
+namespace {
+
+int within(float v, int lo, int hi) {
+    return int(std::clamp(v, float(lo), float(hi)));
+}
+
+// The band pixels [x0, x1) x [y0, y1) the line may touch: its box, with its antialiased rim.
+std::array<int, 4> boxIn(const Band& band, const Prepared& p) {
+    const int rows = band.y1 - band.y0;
+    return {within(std::floor(p.minX) - 2, 0, band.width),
+            within(std::floor(p.minY) - 2 - float(band.y0), 0, rows),
+            within(std::ceil(p.maxX) + 2, 0, band.width),
+            within(std::ceil(p.maxY) + 2 - float(band.y0), 0, rows)};
+}
+
+}  // namespace
+
 // The colours of the line's patches into the band's scratch, over the box the line may cover in this band,
 // as a Cairo mesh of them would paint: each pixel a patch touches takes that patch's colour at the pixel's
 // centre, later patches over earlier ones, and pixels no patch touches are clear. Colours blend
 // unpremultiplied and are then premultiplied and truncated. Without the mesh, Cairo has no patches to
 // subdivide in every band.
 bool LineDrawer::shade(Band& band, const Prepared& p) const {
-    const int rows = band.y1 - band.y0;
-    auto within = [](float v, int lo, int hi) { return int(std::clamp(v, float(lo), float(hi))); };
-    const int x0 = within(std::floor(p.minX) - 2, 0, band.width),
-              x1 = within(std::ceil(p.maxX) + 2, 0, band.width);
-    const int y0 = within(std::floor(p.minY) - 2 - float(band.y0), 0, rows);
-    const int y1 = within(std::ceil(p.maxY) + 2 - float(band.y0), 0, rows);
+    const auto [x0, y0, x1, y1] = boxIn(band, p);
     if (x1 <= x0 || y1 <= y0) return false;
     ensureScratch(band);
     cairo_surface_flush(band.scratch.get());
@@ -317,6 +360,183 @@ bool LineDrawer::shade(Band& band, const Prepared& p) const {
     }
     cairo_surface_mark_dirty(band.scratch.get());
     return true;
+}
+
+namespace {
+
+// a * b / 255, rounded, for 8-bit a and b.
+inline uint32_t mul255(uint32_t a, uint32_t b) {
+    uint32_t t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+}  // namespace
+
+// The capsule's coverage of `n` pixels (a multiple of 4) of a row, from qx (the first pixel's centre
+// from its start) at qy below it, raised into `cov`.
+void LineDrawer::coverRow(const Capsule& c, float qx, float qy, float* cov, int n) {
+#ifdef __SSE2__
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1), half = _mm_set1_ps(0.5f);
+    const __m128 dx = _mm_set1_ps(c.dx), dy = _mm_set1_ps(c.dy), inv = _mm_set1_ps(c.inv);
+    const __m128 ra = _mm_set1_ps(c.ra), dr = _mm_set1_ps(c.dr), y = _mm_set1_ps(qy);
+    const __m128 ydy = _mm_mul_ps(y, dy);
+    __m128 x = _mm_add_ps(_mm_set1_ps(qx), _mm_set_ps(3, 2, 1, 0));
+    for (int i = 0; i < n; i += 4, x = _mm_add_ps(x, _mm_set1_ps(4))) {
+        __m128 t = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(x, dx), ydy), inv);
+        t = _mm_min_ps(_mm_max_ps(t, zero), one);
+        const __m128 ex = _mm_sub_ps(x, _mm_mul_ps(dx, t)), ey = _mm_sub_ps(y, _mm_mul_ps(dy, t));
+        const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey)));
+        const __m128 r = _mm_add_ps(ra, _mm_mul_ps(dr, t));
+        const __m128 thick = _mm_min_ps(_mm_max_ps(_mm_sub_ps(_mm_add_ps(r, half), d), zero), one);
+        const __m128 thin =
+            _mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_sub_ps(one, d), zero), one), _mm_add_ps(r, r));
+        const __m128 isThick = _mm_cmpge_ps(r, half);
+        const __m128 k = _mm_or_ps(_mm_and_ps(isThick, thick), _mm_andnot_ps(isThick, thin));
+        _mm_storeu_ps(cov + i, _mm_max_ps(_mm_loadu_ps(cov + i), k));
+    }
+#else
+    for (int i = 0; i < n; ++i, qx += 1) {
+        const float t = std::min(std::max((qx * c.dx + qy * c.dy) * c.inv, 0.0f), 1.0f);
+        const float ex = qx - c.dx * t, ey = qy - c.dy * t, d = std::sqrt(ex * ex + ey * ey);
+        const float r = c.ra + c.dr * t;
+        const float k = r >= 0.5f ? std::min(std::max(r + 0.5f - d, 0.0f), 1.0f)
+                                  : std::min(std::max(1 - d, 0.0f), 1.0f) * 2 * r;
+        cov[i] = std::max(cov[i], k);
+    }
+#endif
+}
+
+namespace {
+
+#ifdef __SSE2__
+// mul255 on eight 16-bit lanes.
+inline __m128i mul255x8(__m128i a, __m128i b) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+#endif
+
+}  // namespace
+
+// Pixels [from, to) of a band row get the line's colour (`solid`, or `shades` per pixel) at the coverage
+// in `cov`, added or composited over; a pixel of no coverage comes out as it was.
+void LineDrawer::compositeRow(const float* cov, const uint32_t* shades, uint32_t solid, bool add,
+                              uint32_t* row, int from, int to) {
+    int x = from;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    for (; x + 4 <= to; x += 4) {
+        const __m128i k = _mm_cvttps_epi32(
+            _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(cov + x), _mm_set1_ps(255)), _mm_set1_ps(0.5f)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(k, zero)) == 0xffff) continue;
+        // k in every channel of its pixel
+        const __m128i kk = _mm_or_si128(_mm_or_si128(k, _mm_slli_epi32(k, 8)),
+                                        _mm_slli_epi32(_mm_or_si128(k, _mm_slli_epi32(k, 8)), 16));
+        const __m128i src = shades ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(shades + x))
+                                   : _mm_set1_epi32(int(solid));
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i lo = mul255x8(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(kk, zero));
+        const __m128i hi = mul255x8(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(kk, zero));
+        __m128i out;
+        if (add) {
+            out = _mm_adds_epu8(_mm_packus_epi16(lo, hi), dst);
+        } else {
+            const __m128i invLo =
+                _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0xff), 0xff));
+            const __m128i invHi =
+                _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0xff), 0xff));
+            const __m128i dLo = mul255x8(_mm_unpacklo_epi8(dst, zero), invLo);
+            const __m128i dHi = mul255x8(_mm_unpackhi_epi8(dst, zero), invHi);
+            out = _mm_packus_epi16(_mm_add_epi16(lo, dLo), _mm_add_epi16(hi, dHi));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
+    }
+#endif
+    for (; x < to; ++x) {
+        const uint32_t k = uint32_t(cov[x] * 255.0f + 0.5f);
+        if (k == 0) continue;
+        const uint32_t s = shades ? shades[x] : solid, dst = row[x];
+        const uint32_t sa = mul255(s >> 24, k);
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const uint32_t sc = mul255((s >> shift) & 255, k), dc = (dst >> shift) & 255;
+            out |= (add ? std::min(255u, sc + dc) : sc + mul255(dc, 255 - sa)) << shift;
+        }
+        row[x] = out;
+    }
+}
+
+// Per row of the band, each capsule that reaches it adds its coverage of the pixels near its axis; the
+// line's coverage is the largest, so where its pieces overlap it still covers once. A pixel's coverage
+// falls from 1 to 0 over the pixel across the line's edge. A piece thinner than a pixel keeps a pixel-wide
+// ramp carrying its own width of coverage, as the area it covers would.
+void LineDrawer::cover(Band& band, const Prepared& p) const {
+    const bool shaded = p.pieceFirst != UINT32_MAX;
+    if (shaded && !shade(band, p)) return;
+    const int rows = band.y1 - band.y0;
+    const auto [x0, y0, x1, y1] = boxIn(band, p);
+    if (x1 <= x0 || y1 <= y0) return;
+    // A row of coverage per band row (whole groups of four pixels may run past the band's width), and
+    // each row's stretch [lo, hi] that capsules reached. Kept per thread, not per band: bands come in
+    // several heights, and a thread draws one at a time.
+    thread_local std::vector<float> coverage;
+    thread_local std::vector<int> stretches;
+    const size_t covStride = size_t(band.width) + 4;
+    if (coverage.size() < covStride * size_t(rows)) coverage.assign(covStride * size_t(rows), 0.0f);
+    if (stretches.size() < 2 * size_t(rows)) stretches.assign(2 * size_t(rows), 0);
+    int* spans = stretches.data();
+    for (int y = y0; y < y1; ++y) spans[2 * y] = x1, spans[2 * y + 1] = x0 - 1;
+    const Capsule* caps = capsules_.data() + p.first;
+    for (uint32_t i = 0; i < p.count; ++i) {
+        const Capsule& c = caps[i];
+        if (c.reach < 0) continue;
+        const int from = std::max(y0, within(std::floor(c.minY - float(band.y0)), 0, rows));
+        const int to = std::min(y1, within(std::ceil(c.maxY - float(band.y0)), 0, rows));
+        for (int y = from; y < to; ++y) {
+            const float cy = float(band.y0 + y) + 0.5f;
+            // The stretch of the axis within `reach` rows of this one, widened by `reach`.
+            float t0 = 0, t1 = 1;
+            if (c.invDy != 0) {
+                t0 = (cy - c.reach - c.ay) * c.invDy, t1 = (cy + c.reach - c.ay) * c.invDy;
+                if (t0 > t1) std::swap(t0, t1);
+                t0 = std::max(t0, 0.0f), t1 = std::min(t1, 1.0f);
+            }
+            const float xa = c.ax + c.dx * t0, xb = c.ax + c.dx * t1;
+            const int left = within(std::floor(std::min(xa, xb) - c.reach), x0, x1);
+            // Whole groups of four pixels: the coverage past the stretch is this capsule's true coverage.
+            const int right =
+                left + ((within(std::ceil(std::max(xa, xb) + c.reach), x0, x1) - left + 3) & ~3);
+            if (left >= right) continue;
+            float* cov = coverage.data() + size_t(y) * covStride;
+            int &lo = spans[2 * y], &hi = spans[2 * y + 1];
+            // Clear what the row's stretch grows by, gaps included.
+            if (lo > hi) {
+                std::fill(cov + left, cov + right, 0.0f);
+                lo = left, hi = right - 1;
+            } else {
+                if (left < lo) std::fill(cov + left, cov + lo, 0.0f);
+                if (right - 1 > hi) std::fill(cov + hi + 1, cov + right, 0.0f);
+                lo = std::min(lo, left), hi = std::max(hi, right - 1);
+            }
+            coverRow(c, float(left) + 0.5f - c.ax, cy - c.ay, cov + left, right - left);
+        }
+    }
+    cairo_surface_flush(band.surface.get());
+    unsigned char* data = cairo_image_surface_get_data(band.surface.get());
+    const int stride = cairo_image_surface_get_stride(band.surface.get());
+    const unsigned char* colours = shaded ? cairo_image_surface_get_data(band.scratch.get()) : nullptr;
+    const int colourStride = shaded ? cairo_image_surface_get_stride(band.scratch.get()) : 0;
+    const uint32_t solid = premultipliedArgb(p.color);
+    const bool add = p.item->blend == BlendMode::Additive;
+    for (int y = y0; y < y1; ++y) {
+        const int lo = spans[2 * y], hi = std::min(spans[2 * y + 1], band.width - 1);
+        if (lo > hi) continue;
+        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+        const auto* shades =
+            shaded ? reinterpret_cast<const uint32_t*>(colours + size_t(y) * colourStride) : nullptr;
+        compositeRow(coverage.data() + size_t(y) * covStride, shades, solid, add, row, lo, hi + 1);
+    }
+    cairo_surface_mark_dirty(band.surface.get());
 }
 
 }  // namespace qelt
