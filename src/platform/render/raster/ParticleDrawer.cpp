@@ -300,12 +300,13 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
     }
     if (bordered) bordered_.of(tex, f.frame);
     if (p.minX > p.maxX) return;
-    // The pixels each unit of rows will draw: a layer draws a pixel for each scale x scale of the band's.
+    // The pixels each unit of rows will draw at full resolution. Not those of a layer: each band scales its
+    // own up, with a margin, so thinner bands there would draw more, not less.
     for (uint32_t i = 0; i < p.count; ++i) {
         const Splat& s = ss[i];
-        if (s.unit0 > s.unit1) continue;
-        float half = std::max(s.width, s.height) * 0.5f, scale = s.stamp >= 0 ? 1.0f : float(s.x0);
-        f.addCost(s.y - half, s.y + half, 2 * half / (scale * scale));
+        if (s.unit0 > s.unit1 || (s.stamp < 0 && s.x0 > 1)) continue;
+        float half = std::max(s.width, s.height) * 0.5f;
+        f.addCost(s.y - half, s.y + half, 2 * half);
     }
     p.visible = true;
 }
