@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -66,10 +67,13 @@ std::string textAt(const json& o, const char* key, const std::string& fallback, 
 json readJson(const std::string& file) {
     // A folder would throw from the stream and a fifo would block the loader for good.
     if (std::string kind = notARegularFile(file); !kind.empty()) fail(file, "", kind);
-    std::ifstream in(file);
+    std::ifstream in(file, std::ios::binary);
     if (!in) fail(file, "", "cannot read the file");
+    // Parsed from memory: through the stream, the parser takes each character by a call of its own.
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) fail(file, "", "cannot read the file");
     try {
-        return json::parse(in);
+        return json::parse(text);
     } catch (const json::exception& e) {  // also a number too big for a double (1e400)
         fail(file, "", std::string("not valid JSON: ") + e.what());
     }
@@ -85,20 +89,20 @@ std::string objectPath(const json& o) {
 // Expansion: templates copied in with overrides, repeats unrolled, ids scoped per template copy.
 class Expander {
   public:
-    json expandObject(const json& in, const std::string& file, const std::string& path, int depth) {
+    // Takes `in` by value: the objects of a file are moved through, not copied at every level.
+    json expandObject(json in, const std::string& file, const std::string& path, int depth) {
         json out;
-        atPath(file, path, [&] { out = expandChecked(in, file, path, depth); });
+        atPath(file, path, [&] { out = expandChecked(std::move(in), file, path, depth); });
         return out;
     }
 
-    json expandChecked(const json& in, const std::string& file, const std::string& path, int depth) {
+    json expandChecked(json obj, const std::string& file, const std::string& path, int depth) {
         if (depth > 32) fail(file, path, "templates nest too deeply (a template that includes itself?)");
-        if (!in.is_object()) fail(file, path, "expected an object");
-        textAt(in, "id", "", file, path);
-        textAt(in, "name", "", file, path);
-        for (auto& [key, value] : in.items())
+        if (!obj.is_object()) fail(file, path, "expected an object");
+        textAt(obj, "id", "", file, path);
+        textAt(obj, "name", "", file, path);
+        for (auto& [key, value] : obj.items())
             if (!kObjectKeys.count(key)) fail(file, path, "unknown key \"" + key + "\"");
-        json obj = in;
         obj["__file"] = file;
         obj["__path"] = path;
         if (obj.contains("components")) {
@@ -124,14 +128,18 @@ class Expander {
         auto& children = obj["children"];
         for (size_t i = 0; i < children.size(); ++i) {
             std::string cp = path + ".children[" + std::to_string(i) + "]";
-            for (auto& copy : unrollRepeat(children[i], file, cp))
-                out.push_back(expandObject(copy, file, cp, depth + 1));
+            for (auto& copy : unrollRepeat(std::move(children[i]), file, cp))
+                out.push_back(expandObject(std::move(copy), file, cp, depth + 1));
         }
         obj["children"] = std::move(out);
     }
 
-    std::vector<json> unrollRepeat(const json& in, const std::string& file, const std::string& path) {
-        if (!in.is_object() || !in.contains("repeat")) return {in};
+    std::vector<json> unrollRepeat(json in, const std::string& file, const std::string& path) {
+        if (!in.is_object() || !in.contains("repeat")) {
+            std::vector<json> one;
+            one.push_back(std::move(in));
+            return one;
+        }
         if (!in["repeat"].is_number_integer() || in["repeat"].get<int>() < 0)
             fail(file, path + ".repeat", "expected a whole number of copies");
         int n = in["repeat"].get<int>();
@@ -156,7 +164,7 @@ class Expander {
         std::string name = outer["template"].get<std::string>();
         std::string tfile = SceneLoader::templateFolder() + "/" + name + ".json";
         if (!fs::exists(tfile)) fail(file, path + ".template", "no template named \"" + name + "\"");
-        json base = expandObject(readJson(tfile), tfile, "", depth + 1);
+        json base = expandObject(templateText(tfile), tfile, "", depth + 1);
         scopeIds(base, textAt(outer, "id", "", file, path));
         // Overrides: plain keys replace, rect keys merge, components merge by type, children append.
         for (auto& [key, value] : outer.items()) {
@@ -186,6 +194,13 @@ class Expander {
         base["__file"] = file;
         base["__path"] = path;
         return base;
+    }
+
+    // A template's file, read once per expansion however many objects copy it.
+    const json& templateText(const std::string& tfile) {
+        auto it = templates_.find(tfile);
+        if (it == templates_.end()) it = templates_.emplace(tfile, readJson(tfile)).first;
+        return it->second;
     }
 
     // Gives the ids defined inside one template copy their own scope, and rewrites the refs inside
@@ -243,6 +258,7 @@ class Expander {
 
   private:
     int copies_ = 0;
+    std::map<std::string, json> templates_;  // by file
 };
 
 }  // namespace
@@ -531,8 +547,8 @@ json SceneLoader::expandFile(const std::string& file) {
     out["objects"] = json::array();
     for (size_t i = 0; i < doc["objects"].size(); ++i) {
         std::string path = "objects[" + std::to_string(i) + "]";
-        for (auto& copy : ex.unrollRepeat(doc["objects"][i], file, path))
-            out["objects"].push_back(ex.expandObject(copy, file, path, 0));
+        for (auto& copy : ex.unrollRepeat(std::move(doc["objects"][i]), file, path))
+            out["objects"].push_back(ex.expandObject(std::move(copy), file, path, 0));
     }
     return out;
 }
