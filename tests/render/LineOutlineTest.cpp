@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/render/Rasterizer.h"
@@ -42,12 +43,17 @@ std::vector<Shape> shapes() {
     };
 }
 
+// A clip (screen pixels, origin bottom-left), or none.
+constexpr Rect kNoClip{0, 0, kSize, kSize}, kClip{30, 25, 120, 130};
+
 // Cairo's stroke of the same points in the same device pixels, white over black.
-std::vector<uint32_t> stroked(const Shape& s) {
+std::vector<uint32_t> stroked(const Shape& s, Rect clip = kNoClip) {
     std::vector<uint32_t> px(kSize * kSize, 0xff000000u);
     cairo_surface_t* surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px.data()),
                                                                 CAIRO_FORMAT_ARGB32, kSize, kSize, kSize * 4);
     cairo_t* cr = cairo_create(surf);
+    cairo_rectangle(cr, clip.x, kSize - clip.y - clip.height, clip.width, clip.height);
+    cairo_clip(cr);
     for (const Vec3& p : s.points) cairo_line_to(cr, p.x, kSize - p.y);
     cairo_set_line_width(cr, s.width);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -60,8 +66,9 @@ std::vector<uint32_t> stroked(const Shape& s) {
 }
 
 // The line drawer's pixels for the same shape, white over black.
-RenderTarget drawn(const Shape& s) {
+RenderTarget drawn(const Shape& s, Rect clip = kNoClip) {
     DisplayList list;
+    if (clip.width < kSize) list.setClip(clip);
     list.addLine(DrawSpace::Screen, s.points, s.width, Color::white());
     RenderTarget target(kSize, kSize);
     Rasterizer r(2);
@@ -69,27 +76,29 @@ RenderTarget drawn(const Shape& s) {
     return target;
 }
 
+// Also under a clip, where the line is filled by Cairo through its outline.
 TEST(LineOutline, OneWidthLineCoversWhatCairoStrokesWithRoundJoinsAndEnds) {
-    for (const Shape& s : shapes()) {
-        SCOPED_TRACE(s.name);
-        const RenderTarget target = drawn(s);
-        std::vector<uint32_t> want = stroked(s);
-        int off = 0, worst = 0;
-        long covered = 0;
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x) {
-                int got = int((target.pixels()[size_t(y) * kSize + x] >> 16) & 255),
-                    expect = int((want[size_t(y) * kSize + x] >> 16) & 255);
-                covered += expect > 128;
-                int d = std::abs(got - expect);
-                worst = std::max(worst, d);
-                off += d > 40;
-            }
-        EXPECT_GT(covered, 100) << "the reference draws the shape";
-        // Only edge pixels may differ, and only by part of their coverage.
-        EXPECT_LE(off, covered / 100 + 3) << "pixels off by more than a sixth; worst " << worst;
-        EXPECT_LT(worst, 128);
-    }
+    for (const Shape& s : shapes())
+        for (Rect clip : {kNoClip, kClip}) {
+            SCOPED_TRACE(std::string(s.name) + (clip.width < kSize ? ", clipped" : ""));
+            const RenderTarget target = drawn(s, clip);
+            std::vector<uint32_t> want = stroked(s, clip);
+            int off = 0, worst = 0;
+            long covered = 0;
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    int got = int((target.pixels()[size_t(y) * kSize + x] >> 16) & 255),
+                        expect = int((want[size_t(y) * kSize + x] >> 16) & 255);
+                    covered += expect > 128;
+                    int d = std::abs(got - expect);
+                    worst = std::max(worst, d);
+                    off += d > 40;
+                }
+            EXPECT_GT(covered, 100) << "the reference draws the shape";
+            // Only edge pixels may differ, and only by part of their coverage.
+            EXPECT_LE(off, covered / 100 + 3) << "pixels off by more than a sixth; worst " << worst;
+            EXPECT_LT(worst, 128);
+        }
 }
 
 // A line thinner than a pixel is as faint as the area it covers: over its length it adds what Cairo's

@@ -94,25 +94,30 @@ void LineDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
     }
     p.count = uint32_t(points_.size()) - p.first;
     Point* q = points_.data() + p.first;
-    // Each segment's unit normal (to its left on screen) sits on its first vertex.
-    for (uint32_t i = 0; i + 1 < p.count; ++i) {
-        Point &a = q[i], &b = q[i + 1];
-        if (a.r < 0 || b.r < 0) continue;
-        float dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
-        a.nx = -dy / len, a.ny = dx / len;
-    }
-    // Where a line barely turns, its segments' square ends meet within a tenth of a pixel: no join needed.
-    for (uint32_t i = 1; i + 1 < p.count; ++i) {
-        const Point &a = q[i - 1], &c = q[i + 1];
-        Point& b = q[i];
-        if (a.r < 0 || b.r < 0 || c.r < 0) continue;
-        float cross = a.nx * b.ny - a.ny * b.nx, dot = a.nx * b.nx + a.ny * b.ny;
-        b.join = dot <= 0 || b.r * std::fabs(cross) > 0.1f;
-        b.turn = cross != 0 || dot > 0 ? cross : -1;  // a line that turns straight back: round on its left
-        b.angle = std::atan2(std::fabs(cross), dot);
+    // Only the outline Cairo fills (for a line under a clip) needs the normals and joins.
+    if (p.clipped) {
+        // Each segment's unit normal (to its left on screen) sits on its first vertex.
+        for (uint32_t i = 0; i + 1 < p.count; ++i) {
+            Point &a = q[i], &b = q[i + 1];
+            if (a.r < 0 || b.r < 0) continue;
+            float dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+            a.nx = -dy / len, a.ny = dx / len;
+        }
+        // Where a line barely turns, its segments' square ends meet within a tenth of a pixel: no join
+        // needed.
+        for (uint32_t i = 1; i + 1 < p.count; ++i) {
+            const Point &a = q[i - 1], &c = q[i + 1];
+            Point& b = q[i];
+            if (a.r < 0 || b.r < 0 || c.r < 0) continue;
+            float cross = a.nx * b.ny - a.ny * b.nx, dot = a.nx * b.nx + a.ny * b.ny;
+            b.join = dot <= 0 || b.r * std::fabs(cross) > 0.1f;
+            b.turn =
+                cross != 0 || dot > 0 ? cross : -1;  // a line that turns straight back: round on its left
+            b.angle = std::atan2(std::fabs(cross), dot);
+        }
     }
     capsules_.resize(points_.size());
-    for (uint32_t i = 0; i < p.count; ++i) {
+    for (uint32_t i = 0; i < p.count && !p.clipped; ++i) {
         const Point& a = q[i];
         Capsule& c = capsules_[p.first + i];
         c = Capsule{};
