@@ -216,3 +216,40 @@ TEST(TintedPicture, TurnedAndScaledItIsWhatPixmansBilinearTransformGives) {
 }
 
 }  // namespace
+
+// A box of the band multiplied by a colour in place (what Cairo drew of a coloured picture, before it is
+// composited): the same pixels through the colour as pixman's component-alpha mask, for boxes inside, across
+// and beyond the band's edges, narrower and wider than four pixels.
+TEST(TintedPicture, ABoxTintedInPlaceIsPixmansMultiplyByTheColour) {
+    const uint32_t colours[] = {0x00000000u, 0xffffffffu, 0x80808080u, 0xff2080e0u, 0x7f3f1f0fu, 0x01010101u};
+    struct Box {
+        int x0, y0, x1, y1;
+    } boxes[] = {{0, 0, kBandWidth, kBandRows},
+                 {3, 2, 6, 9},
+                 {5, 4, 30, 20},
+                 {-4, -3, 9, 5},
+                 {40, 18, 60, 40},
+                 {11, 7, 11, 15}};
+    for (uint32_t colour : colours)
+        for (const Box& b : boxes) {
+            SCOPED_TRACE(testing::Message() << std::hex << colour << std::dec << " box " << b.x0 << ","
+                                            << b.y0 << " - " << b.x1 << "," << b.y1);
+            std::vector<uint32_t> ours = pixels(kBandWidth * kBandRows, colour ^ uint32_t(b.x0 * 31 + b.y1));
+            std::vector<uint32_t> before = ours, want = ours;
+            tintInPlace({ours.data(), kBandWidth, kBandRows, kBandWidth}, b.x0, b.y0, b.x1, b.y1, colour);
+            Pixman dest(pixman_image_create_bits(PIXMAN_a8r8g8b8, kBandWidth, kBandRows, want.data(),
+                                                 kBandWidth * 4));
+            auto c16 = [&](int shift) { return uint16_t(((colour >> shift) & 255) * 257); };
+            pixman_color_t c{c16(16), c16(8), c16(0), c16(24)};
+            Pixman solid(pixman_image_create_solid_fill(&c));
+            pixman_image_set_component_alpha(solid.image, 1);
+            Pixman source(pixman_image_create_bits(PIXMAN_a8r8g8b8, kBandWidth, kBandRows, before.data(),
+                                                   kBandWidth * 4));
+            const int x0 = std::max(0, b.x0), y0 = std::max(0, b.y0);
+            const int x1 = std::min(kBandWidth, b.x1), y1 = std::min(kBandRows, b.y1);
+            if (x1 > x0 && y1 > y0)
+                pixman_image_composite32(PIXMAN_OP_SRC, source.image, solid.image, dest.image, x0, y0, 0, 0,
+                                         x0, y0, x1 - x0, y1 - y0);
+            EXPECT_EQ(ours, want);
+        }
+}

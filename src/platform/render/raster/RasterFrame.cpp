@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/raster/TintedPicture.h"
+
 namespace qelt {
 
 uint8_t to8(float v) {
@@ -22,24 +24,10 @@ bool isWhite(Color c) {
 
 void tintPixels(cairo_surface_t* surface, int x0, int y0, int x1, int y1, Color c) {
     cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    x0 = std::max(0, x0), y0 = std::max(0, y0);
-    x1 = std::min(x1, cairo_image_surface_get_width(surface));
-    y1 = std::min(y1, cairo_image_surface_get_height(surface));
-    float a = clamp01(c.a);
-    // 8.8 fixed-point factors; a premultiplied pixel times factors <= 1 stays premultiplied.
-    uint32_t fa = to8(a), fr = to8(c.r * a), fg = to8(c.g * a), fb = to8(c.b * a);
-    for (int y = y0; y < y1; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
-        for (int x = x0; x < x1; ++x) {
-            uint32_t s = row[x];
-            if (!s) continue;
-            uint32_t A = ((s >> 24) * fa + 127) / 255, R = (((s >> 16) & 255) * fr + 127) / 255;
-            uint32_t G = (((s >> 8) & 255) * fg + 127) / 255, B = ((s & 255) * fb + 127) / 255;
-            row[x] = (A << 24) | (R << 16) | (G << 8) | B;
-        }
-    }
+    tintInPlace({reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface)),
+                 cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
+                 cairo_image_surface_get_stride(surface) / 4},
+                x0, y0, x1, y1, premultipliedArgb(c));
     cairo_surface_mark_dirty(surface);
 }
 

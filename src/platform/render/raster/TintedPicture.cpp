@@ -204,6 +204,27 @@ void stampTinted(PixelRect dest, const uint32_t* stamp, int w, int h, int stride
         stampRows<false>(d, dest.stride, s, stride, x1 - x0, y1 - y0, color);
 }
 
+void tintInPlace(PixelRect dest, int x0, int y0, int x1, int y1, uint32_t color) {
+    x0 = std::max(0, x0), y0 = std::max(0, y0);
+    x1 = std::min(x1, dest.width), y1 = std::min(y1, dest.height);
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
+#endif
+    for (int y = y0; y < y1; ++y) {
+        uint32_t* row = dest.data + std::ptrdiff_t(y) * dest.stride;
+        int x = x0;
+#ifdef __SSE2__
+        for (; x + 4 <= x1; x += 4) {
+            __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            __m128i lo = mul8(_mm_unpacklo_epi8(p, zero), c16), hi = mul8(_mm_unpackhi_epi8(p, zero), c16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; x < x1; ++x) row[x] = tint(row[x], color);
+    }
+}
+
 void drawTransformed(PixelRect dest, int x0, int y0, int x1, int y1, BorderedPicture picture,
                      Affine toPicture, uint32_t color, bool additive) {
     x0 = std::max(0, x0), y0 = std::max(0, y0);

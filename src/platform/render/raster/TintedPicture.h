@@ -37,6 +37,10 @@ struct Affine {
 void stampTinted(PixelRect dest, const uint32_t* stamp, int w, int h, int stride, int dx, int dy,
                  uint32_t color, bool additive);
 
+// Multiplies each channel of the pixels in [x0, x1) x [y0, y1) of `dest` (clipped to it) by `color`'s
+// (premultiplied ARGB, alpha included), rounded as pixman rounds.
+void tintInPlace(PixelRect dest, int x0, int y0, int x1, int y1, uint32_t color);
+
 // Draws `picture` times `color` into the box [x0, x1) x [y0, y1) of `dest` (clipped to it), each pixel
 // sampled bilinearly at `toPicture` of its centre, clear outside the picture.
 void drawTransformed(PixelRect dest, int x0, int y0, int x1, int y1, BorderedPicture picture,
