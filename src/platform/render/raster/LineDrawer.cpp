@@ -507,10 +507,11 @@ void LineDrawer::cover(Band& band, const Prepared& p) const {
                 t0 = std::max(t0, 0.0f), t1 = std::min(t1, 1.0f);
             }
             const float xa = c.ax + c.dx * t0, xb = c.ax + c.dx * t1;
-            const int left = within(std::floor(std::min(xa, xb) - c.reach), x0, x1);
+            // Clamped first, so truncation is the floor (no library call per row), and the end rounds up.
+            const int left = int(std::clamp(std::min(xa, xb) - c.reach, float(x0), float(x1)));
+            const float end = std::clamp(std::max(xa, xb) + c.reach, float(x0), float(x1));
             // Whole groups of four pixels: the coverage past the stretch is this capsule's true coverage.
-            const int right =
-                left + ((within(std::ceil(std::max(xa, xb) + c.reach), x0, x1) - left + 3) & ~3);
+            const int right = left + ((int(end) + (float(int(end)) < end) - left + 3) & ~3);
             if (left >= right) continue;
             float* cov = coverage.data() + size_t(y) * covStride;
             int &lo = spans[2 * y], &hi = spans[2 * y + 1];
