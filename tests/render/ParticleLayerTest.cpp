@@ -1,8 +1,8 @@
-// Large particles of a soft or magnified picture are drawn at a lower resolution and scaled up. Drawn
-// with a clip over the whole screen, the same particles go the full-resolution way: the two must look
-// the same (small differences only, no seams at the bands' edges), in both blends, in many hues or in
-// one (then drawn in any order) among small stamped ones, and a sharp picture shown at its own size must
-// not be blurred at all.
+// Large particles of a soft or magnified picture are drawn at a lower resolution and scaled up, and large
+// coloured pictures in a colour by our own kernel. Drawn with a clip over the whole screen, the same
+// particles go Cairo's full-resolution way: the two must look the same (small differences only, no seams
+// at the bands' edges), in both blends, in many hues or in one (then drawn in any order) among small
+// stamped ones, and a sharp picture shown at its own size must not be blurred at all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +28,21 @@ std::shared_ptr<Texture> puff() {
                       0.3f * std::pow(std::max(0.0f, 1 - d2 * d2), 2.0f);
             auto v = uint32_t(std::lround(a * 255));
             t->argb()[y * 128 + x] = v << 24 | v << 16 | v << 8 | v;
+        }
+    t->markChanged();
+    return t;
+}
+
+// An orange flame-like blob of its own colours, clear along its edges: drawn in a colour at full
+// resolution by our own kernel.
+std::shared_ptr<Texture> colouredBlob() {
+    auto t = Texture::create(48, 72);
+    for (int y = 0; y < 72; ++y)
+        for (int x = 0; x < 48; ++x) {
+            float d = std::hypot((x - 23.5f) / 21.0f, (y - 40.0f) / 30.0f);
+            float a = std::max(0.0f, 1 - d);
+            auto A = uint32_t(std::lround(a * 255)), G = uint32_t(std::lround(a * a * 200));
+            t->argb()[y * 48 + x] = A << 24 | A << 16 | G << 8 | uint32_t(std::lround(a * a * a * 60));
         }
     t->markChanged();
     return t;
@@ -114,6 +129,8 @@ TEST(ParticleLayer, LargeSoftOrMagnifiedParticlesLookAsAtFullResolution) {
         {"soft puffs of one colour", puff(), 30, 300, BlendMode::Alpha, true},
         {"soft puffs added", puff(), 30, 300, BlendMode::Additive},
         {"sharp squares magnified", checker(), 130, 260, BlendMode::Alpha},
+        {"coloured blobs in colours", colouredBlob(), 70, 200, BlendMode::Alpha},
+        {"coloured blobs in colours added", colouredBlob(), 70, 200, BlendMode::Additive},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -249,6 +249,7 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
     Splat* ss = splats_.data() + p.first;
     float least = 0;  // device pixels per picture pixel that a layer must keep
     bool bordered = false;
+    int edgesClear = -1;  // whether the picture is clear along its edges; -1 until asked
     // Light added is the same in any order, and so are pictures of one colour over each other (a over b
     // and b over a are both a + b - ab of that colour): then each layer is scaled up once per band, not
     // once for every run of its particles.
@@ -279,10 +280,17 @@ void ParticleDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) 
             // A large particle is a layer's work when the layer's lower resolution keeps a pixel for each
             // of the picture's own (a picture shown magnified), or one for each 4 x 4 of a soft picture's
             // (8 x 8 of a very soft one's).
-            // A coloured picture in a colour is tinted on its own, at full resolution. The built-in spot
-            // has a bright point at its centre that a lower resolution would dull.
+            // A coloured picture in a colour stays at full resolution: our kernel multiplies each sample by
+            // the colour as it draws a whole picture that is clear along its edges, and Cairo tints any
+            // other on its own. The built-in spot has a bright point at its centre that a lower resolution
+            // would dull.
             s.x0 = 1, s.y0 = 0;  // the layer scale; whether drawWhole draws it
-            if (round || p.clipped || (!white && !isWhite(s.color))) continue;
+            if (round || p.clipped) continue;
+            if (!white && !isWhite(s.color)) {
+                if (edgesClear < 0) edgesClear = bordered_.of(tex, f.frame).clearEdges;
+                s.y0 = edgesClear && s.uv == Rect{0, 0, 1, 1};
+                continue;
+            }
             if (least == 0) {
                 int step = tex->steepestStep();
                 least = step <= kVerySoftStep ? 0.125f : step <= kSoftStep ? 0.25f : 1.0f;
@@ -404,24 +412,20 @@ void ParticleDrawer::drawWithCairo(cairo_t* cr, const cairo_matrix_t& toTarget, 
     endTinted(band, cr, x0, y0, x1, y1, s.color);
 }
 
-void ParticleDrawer::drawWhole(Band::Layer& layer, const cairo_matrix_t& toLayer, const Prepared& p,
+void ParticleDrawer::drawWhole(PixelRect dest, int scale, const cairo_matrix_t& toDest, const Prepared& p,
                                const Splat& s) {
     const BorderedCopy* pic = bordered_.find(p.source.data);
     if (!pic) return;
-    // Picture pixels to layer pixels, as drawWithCairo places it; the kernel takes the inverse.
-    cairo_matrix_t m = toLayer;
+    // Picture pixels to target pixels, as drawWithCairo places it; the kernel takes the inverse.
+    cairo_matrix_t m = toDest;
     cairo_matrix_translate(&m, s.x, s.y);
     if (s.rotation != 0) cairo_matrix_rotate(&m, -s.rotation * kDegToRad);
     cairo_matrix_scale(&m, s.width / float(pic->width), s.height / float(pic->height));
     cairo_matrix_translate(&m, -pic->width * 0.5, -pic->height * 0.5);
     if (cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) return;
     double cx = s.x, cy = s.y;
-    cairo_matrix_transform_point(&toLayer, &cx, &cy);
-    float reach = reachOf(s.width, s.height, true) / float(layer.scale);
-    auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(layer.surface.get()));
-    PixelRect dest{data, cairo_image_surface_get_width(layer.surface.get()),
-                   cairo_image_surface_get_height(layer.surface.get()),
-                   cairo_image_surface_get_stride(layer.surface.get()) / 4};
+    cairo_matrix_transform_point(&toDest, &cx, &cy);
+    float reach = reachOf(s.width, s.height, true) / float(scale);
     drawTransformed(dest, int(std::floor(cx - reach)), int(std::floor(cy - reach)),
                     int(std::ceil(cx + reach)), int(std::ceil(cy + reach)), pic->picture(),
                     {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}, s.argb, p.item->blend == BlendMode::Additive);
@@ -497,7 +501,12 @@ void ParticleDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const Rast
         }
         const Splat& s = splats_[size_t(-1 - blit.stamp)];
         if (scale == 1) {
-            drawWithCairo(cr, toBand, band, p, s, f);
+            if (blit.y0)
+                drawWhole({pixman_image_get_data(band.pixels()), band.width, band.y1 - band.y0,
+                           pixman_image_get_stride(band.pixels()) / 4},
+                          1, toBand, p, s);
+            else
+                drawWithCairo(cr, toBand, band, p, s, f);
             continue;
         }
         Open& o = open[scale == kLayerMaxScale ? 1 : 0];
@@ -509,7 +518,11 @@ void ParticleDrawer::draw(cairo_t* cr, Band& band, const Prepared& p, const Rast
         }
         Band::Layer& layer = *o.layer;
         if (blit.y0)
-            drawWhole(layer, o.toLayer, p, s);
+            drawWhole({reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(layer.surface.get())),
+                       cairo_image_surface_get_width(layer.surface.get()),
+                       cairo_image_surface_get_height(layer.surface.get()),
+                       cairo_image_surface_get_stride(layer.surface.get()) / 4},
+                      scale, o.toLayer, p, s);
         else
             drawWithCairo(layer.cr.get(), o.toLayer, band, p, s, f);
         float reach = reachOf(s.width, s.height, true) / float(scale);

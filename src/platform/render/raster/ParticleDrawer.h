@@ -3,10 +3,10 @@
 // bands it touches while it is projected, so a band looks only at its own particles. A small particle is
 // a stamp: the picture drawn once at a size step (2^(1/8)) and turn step, kept, and composited at whole
 // pixels with the particle's colour (a white picture through pixman, as a mask; a coloured one by our own
-// kernel, channel by channel); large or clipped particles are drawn by Cairo at their exact place, size and
-// turn. Large particles of a soft or magnified picture are drawn so into a copy of the band at a half or
-// a quarter of its resolution (a whole soft picture by our own bilinear kernel), then scaled up onto it:
-// their cost is in pixels drawn.
+// kernel, channel by channel); large or clipped particles are drawn at their exact place, size and turn,
+// by our own bilinear kernel where the whole picture is clear along its edges, else by Cairo. Large
+// particles of a soft or magnified picture are drawn so into a copy of the band at a half or a quarter of
+// its resolution, then scaled up onto it: their cost is in pixels drawn.
 #include <vector>
 
 #include "platform/render/BandPool.h"
@@ -77,8 +77,10 @@ class ParticleDrawer : public ItemDrawer {
     // `toTarget` maps device pixels to the pixels of `cr`'s surface.
     void drawWithCairo(cairo_t* cr, const cairo_matrix_t& toTarget, Band& band, const Prepared& p,
                        const Splat& s, const RasterFrame& f);
-    // A whole soft picture into a layer, by our own kernel (white pictures or white colours only).
-    void drawWhole(Band::Layer& layer, const cairo_matrix_t& toLayer, const Prepared& p, const Splat& s);
+    // A whole picture by our own kernel, into a layer of `scale` (a soft picture, white or in white) or
+    // straight into the band at scale 1 (a coloured picture in a colour, clear along its edges).
+    void drawWhole(PixelRect dest, int scale, const cairo_matrix_t& toDest, const Prepared& p,
+                   const Splat& s);
     static Band::Layer& layerOf(Band& band, int scale);
     void composite(Band& band, const Stamp& stamp, const Blit& b, BlendMode blend);
 
