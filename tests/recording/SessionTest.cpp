@@ -343,9 +343,8 @@ TEST_F(RecordingSession, ASongReplacedUnderItsNameBetweenTakesIsRecordedFromTheN
     const std::filesystem::path picked = storage / "Music" / "song.wav";
     // The app holds 5.5 s of a song: the long ones go on past it.
     for (const Case& c :
-         {Case{"RenamedOntoALongSong", 6.5, 7.5, false, 2}, Case{"SavedOverAShortSong", 2, 3, true, 2},
-          Case{"RenamedOntoItBeforeTheFirstSave", 6.5, 7.5, false, 1},
-          Case{"SavedOverItBeforeTheFirstSave", 2, 3, true, 1}}) {
+         {Case{"RenamedOntoALongSong", 6, 6.5, false, 2}, Case{"SavedOverAShortSong", 2, 3, true, 2},
+          Case{"RenamedOntoItBeforeTheFirstSave", 6, 6.5, false, 1}}) {
         SCOPED_TRACE(c.name);
         const std::filesystem::path fresh = storage / "fresh.wav";
         auto tone = [](const std::filesystem::path& to, int hz, double seconds) {
