@@ -178,3 +178,25 @@ TEST(SvgBudget, ArtDrawnAtEverNewSizesIsRasterizedAFewTimes) {
     // sizes rasterized exactly: a fifth of the 200 sizes asked.
     EXPECT_LE(cache.rasterCount(), 40u);
 }
+
+// Art pulsing with the beat, back and forth over the same sizes, whose asked height also follows the
+// rounding of its place (one pixel more every other frame): after the first few, each size is served by a
+// raster already made, at most a grid step larger and of the same shape, not rasterized again.
+TEST(SvgBudget, ArtPulsingBackAndForthIsRasterizedOncePerGridStep) {
+    const std::string path = writeSvg("pulsing.svg");
+    SvgCache cache;
+    for (int beat = 0; beat < 6; ++beat)
+        for (int step = 0; step < 40; ++step) {
+            const int w = 300 + 3 * (beat % 2 ? 39 - step : step), h = w * 7 / 5 + step % 2;
+            auto t = cache.raster(path, w, h);
+            ASSERT_TRUE(t);
+            EXPECT_GE(t->width(), w);
+            EXPECT_GE(t->height(), h);
+            EXPECT_LE(t->height(), h * 1.03 + 1);
+            EXPECT_NEAR(double(t->width()) / t->height(), double(w) / h, 0.01);
+            cache.endFrame();
+        }
+    // 300 to 417 pixels wide is 12 steps of the grid (a few doubled where the height's step falls
+    // elsewhere), besides the first 4 sizes rasterized exactly; a raster per rounding would be about 30.
+    EXPECT_LE(cache.rasterCount(), 20u);
+}

@@ -51,6 +51,27 @@ void SvgCache::setKey(const std::string& path, int width, int height) {
     key_ += std::to_string(height);
 }
 
+// A snapped size's short side still follows the rounding of the size asked (a pulsing picture asks for
+// 290 x 407 and 291 x 407 by turns): a raster of the same art at most a grid step larger on each side and
+// of the same shape within a hundredth serves as well, so it is not rasterized again (and the budget not
+// overrun by near copies).
+std::unordered_map<std::string, SvgCache::Raster>::iterator SvgCache::fitting(const std::string& path,
+                                                                              int width, int height) {
+    const double grid = std::exp2(1 / kStepsPerOctave), aspect = double(width) / height;
+    auto best = rasters_.end();
+    for (auto it = rasters_.begin(); it != rasters_.end(); ++it) {
+        const Texture& t = *it->second.texture;
+        if (it->first.size() <= path.size() || it->first.compare(0, path.size(), path) != 0 ||
+            it->first[path.size()] != '@')
+            continue;
+        if (t.width() < width || t.height() < height || t.width() > width * grid + 1 ||
+            t.height() > height * grid + 1 || std::fabs(double(t.width()) / t.height() - aspect) > 0.01)
+            continue;
+        if (best == rasters_.end() || t.width() < best->second.texture->width()) best = it;
+    }
+    return best;
+}
+
 std::shared_ptr<Texture> SvgCache::raster(const std::string& path, int width, int height) {
     width = std::clamp(width, 1, 8192);
     height = std::clamp(height, 1, 8192);
@@ -65,6 +86,7 @@ std::shared_ptr<Texture> SvgCache::raster(const std::string& path, int width, in
             snapUp(width, height);
             setKey(path, width, height);
             it = rasters_.find(key_);
+            if (it == rasters_.end()) it = fitting(path, width, height);
         }
         if (it == rasters_.end()) {
             auto texture = img->render(width, height);

@@ -48,6 +48,8 @@ class SvgCache {
         size_t bytes = 0;
         uint64_t lastUsed = 0;
     };
+    // A raster of `path` that serves for width x height, or rasters_.end().
+    std::unordered_map<std::string, Raster>::iterator fitting(const std::string& path, int width, int height);
     mutable std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<SvgImage>> images_;
     std::unordered_map<std::string, Raster> rasters_;
