@@ -21,7 +21,8 @@ class LineDrawer : public ItemDrawer {
     // A projected vertex: device pixels, half width (< 0: not drawn), its colour, and whether it needs
     // its round join (ends, and turns that would open a gap between the segments' ends). The segment to
     // the next vertex has the unit normal (nx, ny); at a turn, `turn` is the cross product of the two
-    // segments' normals (its sign tells the outer side) and `angle` the turn in radians.
+    // segments' normals (its sign tells the outer side) and `angle` the turn in radians. These are set only
+    // for a line under a clip: only its outline needs them.
     struct Point {
         float x, y, r;
         Color color;
@@ -38,7 +39,8 @@ class LineDrawer : public ItemDrawer {
     };
     // The piece of the line a vertex starts: its segment to the next vertex as a capsule whose radius runs
     // from ra to ra + dr (t = (pixel - a) . (dx, dy) * inv along it), a dot for a vertex drawn alone, or
-    // nothing (reach < 0). Rows minY..maxY (device pixels) are the ones it can reach.
+    // nothing (reach < 0). Rows minY..maxY (device pixels) are the ones it can reach; invDy is 1 / dy, or 0
+    // for a level segment.
     struct Capsule {
         float ax = 0, ay = 0, dx = 0, dy = 0, inv = 0, invDy = 0, ra = 0, dr = 0;
         float reach = -1, minY = 0, maxY = 0;
