@@ -199,4 +199,12 @@ TEST(SvgBudget, ArtPulsingBackAndForthIsRasterizedOncePerGridStep) {
     // 300 to 417 pixels wide is 12 steps of the grid (a few doubled where the height's step falls
     // elsewhere), besides the first 4 sizes rasterized exactly; a raster per rounding would be about 30.
     EXPECT_LE(cache.rasterCount(), 20u);
+    // Another file whose name starts with this one's and '@' never serves for it.
+    const std::string other = path + "@2x.svg";
+    std::filesystem::copy_file(path, other, std::filesystem::copy_options::overwrite_existing);
+    for (int w = 300; w < 420; w += 3) {
+        auto mine = cache.raster(path, w, w * 7 / 5), theirs = cache.raster(other, w, w * 7 / 5);
+        EXPECT_NE(mine, theirs) << w;
+        cache.endFrame();
+    }
 }

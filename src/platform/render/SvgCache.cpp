@@ -61,12 +61,16 @@ std::unordered_map<std::string, SvgCache::Raster>::iterator SvgCache::fitting(co
     auto best = rasters_.end();
     for (auto it = rasters_.begin(); it != rasters_.end(); ++it) {
         const Texture& t = *it->second.texture;
-        if (it->first.size() <= path.size() || it->first.compare(0, path.size(), path) != 0 ||
-            it->first[path.size()] != '@')
-            continue;
         if (t.width() < width || t.height() < height || t.width() > width * grid + 1 ||
             t.height() > height * grid + 1 || std::fabs(double(t.width()) / t.height() - aspect) > 0.01)
             continue;
+        // The same art: its key is this path at the raster's own size (a path may hold '@' itself).
+        fitKey_.assign(path);
+        fitKey_ += '@';
+        fitKey_ += std::to_string(t.width());
+        fitKey_ += 'x';
+        fitKey_ += std::to_string(t.height());
+        if (it->first != fitKey_) continue;
         if (best == rasters_.end() || t.width() < best->second.texture->width()) best = it;
     }
     return best;

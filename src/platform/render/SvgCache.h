@@ -54,7 +54,7 @@ class SvgCache {
     std::unordered_map<std::string, std::shared_ptr<SvgImage>> images_;
     std::unordered_map<std::string, Raster> rasters_;
     std::unordered_map<std::string, int> sizesRendered_;  // per file
-    std::string key_;
+    std::string key_, fitKey_;
     uint64_t frame_ = 0;
     size_t bytes_ = 0;
     size_t budget_ = kDefaultBudgetBytes;
