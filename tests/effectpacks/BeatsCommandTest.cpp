@@ -36,15 +36,18 @@ TEST(BeatsCommand, PrintsTheDemoSongsDrumsOneALine) {
 }
 
 TEST(BeatsCommand, KindKeepsOnlyThatKind) {
-    CommandResult r = runQelt("beats " + kDemo + " --kind snare");
-    ASSERT_EQ(r.status, 0) << r.out;
-    auto found = parse(r.out);
-    EXPECT_EQ(found.size(), 20u);
-    for (const Onset& o : found) EXPECT_EQ(o.kind, BeatKind::Snare);
-    // "<seconds> <kind>", the seconds with three decimals.
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);)
-        EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d+\.\d{3} snare)"))) << line;
+    // The kind in any letter case, as the effect names; the lines always say it in lower case.
+    for (const char* kind : {"snare", "Snare"}) {
+        CommandResult r = runQelt("beats " + kDemo + " --kind " + kind);
+        ASSERT_EQ(r.status, 0) << kind << r.out;
+        auto found = parse(r.out);
+        EXPECT_EQ(found.size(), 20u) << kind;
+        for (const Onset& o : found) EXPECT_EQ(o.kind, BeatKind::Snare);
+        // "<seconds> <kind>", the seconds with three decimals.
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d+\.\d{3} snare)"))) << line;
+    }
 }
 
 TEST(BeatsCommand, SaysWhatIsWrong) {

@@ -1,6 +1,7 @@
 #include "platform/effectpacks/OnsetAnalysis.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <numbers>
 
@@ -27,8 +28,13 @@ const char* beatKindName(BeatKind kind) {
 }
 
 std::optional<BeatKind> beatKindFromName(std::string_view name) {
+    // Any letter case, as the effect names on the command line: "Kick" is what a user types.
+    auto sameLetters = [name](std::string_view kindName) {
+        return std::equal(name.begin(), name.end(), kindName.begin(), kindName.end(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    };
     for (int k = 0; k < kBeatKinds; ++k)
-        if (name == kNames[k]) return BeatKind(k);
+        if (sameLetters(kNames[k])) return BeatKind(k);
     return std::nullopt;
 }
 
