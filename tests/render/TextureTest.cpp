@@ -3,8 +3,13 @@
 #include <spng.h>
 #include <zlib.h>
 
-#include <cstring>
+#include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "PhotoSupport.h"
 #include "platform/engine/Log.h"
 #include "platform/render/CameraView.h"
 #include "platform/render/Material.h"
@@ -203,4 +208,77 @@ TEST(CameraView, WorldToScreenMatchesThePerspectiveAndInverts) {
     EXPECT_NEAR(back.x, 2, 1e-3);
     EXPECT_NEAR(back.y, -3, 1e-3);
     EXPECT_NEAR(back.z, 5, 1e-3);
+}
+
+// A gallery thumbnail (reduced decode) against the whole picture decoded and halved down to the same
+// size: same size, same look, whatever the file (odd sizes, CMYK, EXIF-turned, PNG alpha).
+TEST(Texture, PreviewLooksLikeTheWholePictureScaledDown) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(QELT_TEST_TMP) / ("texture-preview-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return dir / name;
+    };
+    // Ramps across and down, and a chequer of quarters, so a turned or mirrored preview differs.
+    auto pattern = [](int w, int h, int components) {
+        std::vector<uint8_t> px(size_t(w) * h * components);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = &px[(size_t(y) * w + x) * components];
+                const uint8_t v[4] = {uint8_t(x * 255 / w), uint8_t(y * 255 / h),
+                                      uint8_t((x < w / 2) != (y < h / 3) ? 220 : 30), 40};
+                std::memcpy(p, v, size_t(components));
+            }
+        return px;
+    };
+    const int w = 1001, h = 701;  // odd sides, where scaled decoding and halving could disagree
+    const fs::path rgb = write("photo.jpg", encodeJpeg(w, h, pattern(w, h, 3)));
+    const fs::path turned = dir / "turned.jpg";
+    qelt::test::writeWithOrientation(rgb, turned, 6);
+    auto alpha = Texture::create(601, 401);
+    std::vector<Color32> see(size_t(601) * 401);
+    for (int y = 0; y < 401; ++y)
+        for (int x = 0; x < 601; ++x)
+            see[size_t(y) * 601 + x] = {uint8_t(x * 255 / 601), 90, uint8_t(y * 255 / 401),
+                                        uint8_t(x < 300 ? 255 : y * 255 / 401)};
+    ASSERT_TRUE(alpha->setPixels32(see));
+    struct Case {
+        fs::path file;
+        int width, height;
+    };
+    for (const Case& c :
+         {Case{rgb, 250, 175}, Case{turned, 175, 250},
+          Case{write("print.jpg", encodeJpeg(w, h, pattern(w, h, 4), 4, JCS_CMYK)), 250, 175},
+          Case{write("adobe.jpg", encodeJpeg(w, h, pattern(w, h, 4), 4, JCS_CMYK, true)), 250, 175},
+          Case{write("alpha.png", alpha->encodeToPng()), 150, 100}}) {
+        SCOPED_TRACE(c.file.filename().string());
+        auto preview = Texture::previewFromFile(c.file.string(), 256);
+        auto whole = Texture::fromFile(c.file.string());
+        ASSERT_TRUE(preview && whole);
+        while (std::max(whole->width(), whole->height()) > 256) {
+            auto half = Texture::create(1, 1);
+            downsampleHalf(*whole, *half);
+            whole = half;
+        }
+        ASSERT_EQ(preview->width(), c.width);
+        ASSERT_EQ(preview->height(), c.height);
+        ASSERT_EQ(whole->width(), c.width);
+        ASSERT_EQ(whole->height(), c.height);
+        // Premultiplied channels, so see-through pixels compare as what they show.
+        double off = 0;
+        const size_t n = size_t(c.width) * c.height;
+        for (size_t i = 0; i < n; ++i)
+            for (int shift = 0; shift < 32; shift += 8)
+                off += std::abs(int((preview->argb()[i] >> shift) & 255) -
+                                int((whole->argb()[i] >> shift) & 255));
+        EXPECT_LT(off / (n * 4), 1.0) << "mean difference per channel";
+    }
+    // What cannot be read gives no preview, as it gives no picture.
+    std::vector<uint8_t> brokenPng = alpha->encodeToPng();
+    brokenPng.resize(40);
+    for (const fs::path& bad : {write("notes.jpg", {'h', 'i'}), write("broken.png", brokenPng)})
+        EXPECT_FALSE(Texture::previewFromFile(bad.string(), 256)) << bad;
+    fs::remove_all(dir);
 }

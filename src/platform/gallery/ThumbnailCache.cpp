@@ -1,11 +1,13 @@
 #include "platform/gallery/ThumbnailCache.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/render/Texture.h"
 
@@ -28,17 +30,10 @@ Stamp stampOf(const std::string& path) {
     return s;
 }
 
-std::shared_ptr<Texture> decodeThumbnail(const std::string& path) {
-    auto full = Texture::fromFile(path);
-    if (!full) return nullptr;
-    std::shared_ptr<Texture> small = full;
-    while (std::max(small->width(), small->height()) > ThumbnailCache::kSize) {
-        auto half = Texture::create(1, 1);
-        downsampleHalf(*small, *half);
-        small = std::move(half);
-    }
-    small->name = path;
-    return small;
+// A picker of camera photos is many big decodes the user waits for; a few at once, but never so many
+// that the app's own drawing and audio starve.
+unsigned workerCount() {
+    return std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
 }
 
 }  // namespace
@@ -54,9 +49,14 @@ struct ThumbnailCache::Impl {
     std::condition_variable wake, idle;
     std::unordered_map<std::string, Entry> entries;
     std::deque<std::string> queue;
-    bool busy = false, stopping = false;
+    unsigned busy = 0;
+    bool stopping = false;
     uint64_t decodes = 0;
-    std::thread worker{[this] { run(); }};
+    std::vector<std::thread> workers;
+
+    Impl() {
+        for (unsigned i = 0; i < workerCount(); ++i) workers.emplace_back([this] { run(); });
+    }
 
     void run() {
         std::unique_lock lock(mutex);
@@ -65,16 +65,16 @@ struct ThumbnailCache::Impl {
             if (stopping) return;
             std::string path = std::move(queue.front());
             queue.pop_front();
-            busy = true;
+            ++busy;
             lock.unlock();
-            auto texture = decodeThumbnail(path);
+            auto texture = Texture::previewFromFile(path, kSize);
             lock.lock();
-            busy = false;
+            --busy;
             ++decodes;
             Entry& e = entries[path];
             e.texture = std::move(texture);
             e.done = true;
-            if (queue.empty()) idle.notify_all();
+            if (queue.empty() && busy == 0) idle.notify_all();
         }
     }
 };
@@ -92,7 +92,7 @@ ThumbnailCache::~ThumbnailCache() {
         impl_->stopping = true;
     }
     impl_->wake.notify_all();
-    impl_->worker.join();
+    for (std::thread& w : impl_->workers) w.join();
 }
 
 void ThumbnailCache::request(const std::string& path) {
@@ -116,14 +116,14 @@ std::shared_ptr<Texture> ThumbnailCache::get(const std::string& path, bool* fail
 
 void ThumbnailCache::waitIdle() {
     std::unique_lock lock(impl_->mutex);
-    impl_->idle.wait(lock, [&] { return impl_->queue.empty() && !impl_->busy; });
+    impl_->idle.wait(lock, [&] { return impl_->queue.empty() && impl_->busy == 0; });
 }
 
 void ThumbnailCache::dropQueued() {
     std::lock_guard lock(impl_->mutex);
     for (const std::string& path : impl_->queue) impl_->entries.erase(path);
     impl_->queue.clear();
-    if (!impl_->busy) impl_->idle.notify_all();
+    if (impl_->busy == 0) impl_->idle.notify_all();
 }
 
 uint64_t ThumbnailCache::decodeCount() const {

@@ -1,6 +1,7 @@
 #pragma once
-// Small square-ish previews of picture files, decoded on a worker thread and kept by path, size and
-// modification time, so reopening the picker shows them at once and an edited file is decoded again.
+// Small square-ish previews of picture files, decoded a few at once on worker threads (a JPEG at a
+// reduced size) and kept by path, size and modification time, so reopening the picker shows them at
+// once and an edited file is decoded again.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -53,26 +53,68 @@ struct SpngCtx {
     SpngCtx& operator=(const SpngCtx&) = delete;
 };
 
-bool decodePng(std::span<const uint8_t> bytes, int& w, int& h, std::vector<uint32_t>& out) {
+bool brokenPng(int err) {
+    Log::error(std::string("cannot load picture: broken PNG data (") + spng_strerror(err) + ")");
+    return false;
+}
+
+// The rows box-averaged `f` x `f` (premultiplied, as downsampleHalf) as they are decoded, so a big
+// picture's preview never holds the whole picture: a few previews at once stay small.
+bool decodePngReduced(spng_ctx* ctx, const spng_ihdr& ihdr, int f, int& w, int& h,
+                      std::vector<uint32_t>& out) {
+    const int sw = int(ihdr.width), sh = int(ihdr.height);
+    w = std::max(1, sw / f);
+    h = std::max(1, sh / f);
+    std::vector<uint8_t> row(size_t(sw) * 4);
+    std::vector<uint32_t> sums(size_t(w) * 4, 0), columns(size_t(w), 0);
+    for (int x = 0; x < sw; ++x) ++columns[size_t(std::min(x / f, w - 1))];
+    out.assign(size_t(w) * h, 0);
+    if (int err =
+            spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
+        return brokenPng(err);
+    uint32_t rows = 0;
+    for (int y = 0; y < sh; ++y) {
+        const int err = spng_decode_row(ctx, row.data(), row.size());
+        if (err && !(err == SPNG_EOI && y + 1 == sh)) return brokenPng(err);
+        for (int x = 0; x < sw; ++x) {
+            const uint32_t p = premultiply({row[x * 4], row[x * 4 + 1], row[x * 4 + 2], row[x * 4 + 3]});
+            uint32_t* sum = &sums[size_t(std::min(x / f, w - 1)) * 4];
+            for (int c = 0; c < 4; ++c) sum[c] += (p >> (c * 8)) & 255;
+        }
+        ++rows;
+        const int oy = std::min(y / f, h - 1);
+        if (y + 1 < sh && std::min((y + 1) / f, h - 1) == oy) continue;
+        for (int ox = 0; ox < w; ++ox) {
+            const uint32_t n = columns[size_t(ox)] * rows;
+            uint32_t v = 0;
+            for (int c = 0; c < 4; ++c) v |= ((sums[size_t(ox) * 4 + c] + n / 2) / n) << (c * 8);
+            out[size_t(oy) * w + ox] = v;
+        }
+        std::fill(sums.begin(), sums.end(), 0u);
+        rows = 0;
+    }
+    return true;
+}
+
+// `longest` > 0: box-averaged while decoding down to the size halving would reach (longest side at
+// most `longest`). Interlaced files come in passes rather than rows; they are decoded whole.
+bool decodePng(std::span<const uint8_t> bytes, int longest, int& w, int& h, std::vector<uint32_t>& out) {
     SpngCtx png(0);
     if (!png.ctx) return false;
     spng_set_png_buffer(png.ctx, bytes.data(), bytes.size());
     spng_ihdr ihdr{};
-    if (int err = spng_get_ihdr(png.ctx, &ihdr)) {
-        Log::error(std::string("cannot load picture: broken PNG data (") + spng_strerror(err) + ")");
-        return false;
-    }
+    if (int err = spng_get_ihdr(png.ctx, &ihdr)) return brokenPng(err);
     if (!withinLimit(ihdr.width, ihdr.height)) return false;
+    if (longest > 0 && ihdr.interlace_method == SPNG_INTERLACE_NONE) {
+        int f = 1;
+        while (std::max(ihdr.width, ihdr.height) / uint32_t(f) > uint32_t(longest)) f *= 2;
+        return decodePngReduced(png.ctx, ihdr, f, w, h, out);
+    }
     size_t size = 0;
-    if (int err = spng_decoded_image_size(png.ctx, SPNG_FMT_RGBA8, &size)) {
-        Log::error(std::string("cannot load picture: broken PNG data (") + spng_strerror(err) + ")");
-        return false;
-    }
+    if (int err = spng_decoded_image_size(png.ctx, SPNG_FMT_RGBA8, &size)) return brokenPng(err);
     std::vector<uint8_t> rgba(size);
-    if (int err = spng_decode_image(png.ctx, rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
-        Log::error(std::string("cannot load picture: broken PNG data (") + spng_strerror(err) + ")");
-        return false;
-    }
+    if (int err = spng_decode_image(png.ctx, rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
+        return brokenPng(err);
     w = static_cast<int>(ihdr.width);
     h = static_cast<int>(ihdr.height);
     out.resize(static_cast<size_t>(w) * h);
@@ -113,7 +155,9 @@ void cmykToRgb(std::vector<uint8_t>& px, bool inverted) {
 }
 
 // Kept free of objects with destructors between setjmp and longjmp; `out` belongs to the caller.
-bool decodeJpegRows(std::span<const uint8_t> bytes, int& w, int& h, std::vector<uint8_t>& out,
+// `longest` > 0 lets libjpeg decode at 1/2, 1/4 or 1/8 size while the longest side stays at least that:
+// it skips most of the inverse DCT and upsampling, the bulk of a camera photo's decode.
+bool decodeJpegRows(std::span<const uint8_t> bytes, int longest, int& w, int& h, std::vector<uint8_t>& out,
                     bool& overLimit, char* message) {
     jpeg_decompress_struct cinfo;
     JpegError err;
@@ -139,6 +183,12 @@ bool decodeJpegRows(std::span<const uint8_t> bytes, int& w, int& h, std::vector<
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     const size_t channels = cmyk ? 4 : 3;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    if (longest > 0) {
+        const unsigned side = std::max(cinfo.image_width, cinfo.image_height);
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = 8;
+        while (cinfo.scale_denom > 1 && side / cinfo.scale_denom < unsigned(longest)) cinfo.scale_denom /= 2;
+    }
     jpeg_start_decompress(&cinfo);
     w = static_cast<int>(cinfo.output_width);
     h = static_cast<int>(cinfo.output_height);
@@ -205,11 +255,11 @@ void orientUpright(int o, int& w, int& h, std::vector<uint32_t>& px) {
     px = std::move(out);
 }
 
-bool decodeJpeg(std::span<const uint8_t> bytes, int& w, int& h, std::vector<uint32_t>& out) {
+bool decodeJpeg(std::span<const uint8_t> bytes, int longest, int& w, int& h, std::vector<uint32_t>& out) {
     std::vector<uint8_t> rgb;
     bool overLimit = false;
     char message[JMSG_LENGTH_MAX] = {0};
-    if (!decodeJpegRows(bytes, w, h, rgb, overLimit, message)) {
+    if (!decodeJpegRows(bytes, longest, w, h, rgb, overLimit, message)) {
         if (!overLimit) Log::error(std::string("cannot load picture: broken JPEG data (") + message + ")");
         return false;
     }
@@ -219,6 +269,18 @@ bool decodeJpeg(std::span<const uint8_t> bytes, int& w, int& h, std::vector<uint
             0xff000000u | (uint32_t(rgb[i * 3]) << 16) | (uint32_t(rgb[i * 3 + 1]) << 8) | rgb[i * 3 + 2];
     orientUpright(exifOrientation(bytes), w, h, out);
     return true;
+}
+
+// PNG or JPEG bytes to upright premultiplied pixels; `longest` > 0 asks for a reduced decode.
+bool decodeImage(std::span<const uint8_t> bytes, int longest, int& w, int& h, std::vector<uint32_t>& out) {
+    ++gDecodes;
+    static constexpr uint8_t kPng[] = {0x89, 'P', 'N', 'G'};
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 4) == 0)
+        return decodePng(bytes, longest, w, h, out);
+    if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
+        return decodeJpeg(bytes, longest, w, h, out);
+    Log::error("cannot load picture: not a PNG or JPEG image");
+    return false;
 }
 
 }  // namespace
@@ -250,6 +312,18 @@ std::shared_ptr<Texture> Texture::create(int width, int height) {
 std::shared_ptr<Texture> Texture::fromFile(const std::string& path) {
     auto t = create(1, 1);
     if (!t->loadFile(path)) return nullptr;
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::previewFromFile(const std::string& path, int longest) {
+    auto t = create(1, 1);
+    if (!t->loadFile(path, longest)) return nullptr;
+    while (std::max(t->width(), t->height()) > longest) {
+        auto half = create(1, 1);
+        downsampleHalf(*t, *half);
+        half->name = path;
+        t = std::move(half);
+    }
     return t;
 }
 
@@ -395,19 +469,9 @@ bool Texture::loadImage(std::span<const uint8_t> bytes) {
         readable = true;
         return true;
     }
-    ++gDecodes;
-    static constexpr uint8_t kPng[] = {0x89, 'P', 'N', 'G'};
     int w = 0, h = 0;
     std::vector<uint32_t> pixels;
-    bool ok = false;
-    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 4) == 0) {
-        ok = decodePng(bytes, w, h, pixels);
-    } else if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
-        ok = decodeJpeg(bytes, w, h, pixels);
-    } else {
-        Log::error("cannot load picture: not a PNG or JPEG image");
-    }
-    if (!ok) return false;
+    if (!decodeImage(bytes, 0, w, h, pixels)) return false;
     adopt(w, h, std::move(pixels));
     readable = true;
     decodedSize_ = bytes.size();
@@ -416,13 +480,21 @@ bool Texture::loadImage(std::span<const uint8_t> bytes) {
     return true;
 }
 
-bool Texture::loadFile(const std::string& path) {
+bool Texture::loadFile(const std::string& path, int longest) {
     std::vector<uint8_t> bytes;
     if (std::string why; !readAllBytes(path, bytes, why)) {
         Log::error("cannot load picture: " + why + ": " + path);
         return false;
     }
-    if (!loadImage(bytes)) {
+    // A reduced decode is not the bytes' picture, so it leaves loadImage's same-bytes shortcut unset.
+    int w = 0, h = 0;
+    std::vector<uint32_t> pixels;
+    const bool ok = longest > 0 ? decodeImage(bytes, longest, w, h, pixels) : loadImage(bytes);
+    if (ok && longest > 0) {
+        adopt(w, h, std::move(pixels));
+        readable = true;
+    }
+    if (!ok) {
         Log::error("cannot load picture: " + path);
         return false;
     }

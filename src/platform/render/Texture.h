@@ -28,6 +28,12 @@ class Texture {
     static std::shared_ptr<Texture> create(int width, int height);
     // A texture decoded from a PNG or JPEG file; nullptr (and one log line) when it cannot be read.
     static std::shared_ptr<Texture> fromFile(const std::string& path);
+    // A small copy of a PNG or JPEG file's picture, upright, its longest side at most `longest` and
+    // above half that (or the picture's own size). A JPEG is decoded straight at 1/2, 1/4 or 1/8 size
+    // (a fraction of a camera photo's full decode), a PNG box-averaged row by row as it is decoded
+    // (never held whole), then box-filtered halving. nullptr (and one log line) when the file cannot
+    // be read.
+    static std::shared_ptr<Texture> previewFromFile(const std::string& path, int longest);
 
     Texture(int width, int height);
     ~Texture();
@@ -44,8 +50,8 @@ class Texture {
     // leaves the texture as it was. The very bytes of the last decode, with the pixels untouched since,
     // are not decoded again: the result would be the same (a gallery pick loads its file twice).
     bool loadImage(std::span<const uint8_t> bytes);
-    // Read a file and loadImage it.
-    bool loadFile(const std::string& path);
+    // Read a file and loadImage it; `longest` > 0 as previewFromFile's first step (a reduced decode).
+    bool loadFile(const std::string& path, int longest = 0);
     // PNG bytes (straight-alpha RGBA8); empty on failure.
     std::vector<uint8_t> encodeToPng() const;
 
