@@ -30,7 +30,8 @@ class SvgCache {
     // The parsed file (loaded on first use); nullptr when it cannot be read.
     std::shared_ptr<SvgImage> image(const std::string& path);
     // The file rasterized at width x height pixels (each at least 1, at most 8192). Art already rasterized
-    // at several sizes gets a raster of a grid size at most 3% larger, same aspect: draw it scaled.
+    // at several sizes gets a raster of a grid size at most 3% larger, same aspect, or one already made
+    // at most a grid step above that and of the same shape within a hundredth: draw it scaled.
     std::shared_ptr<Texture> raster(const std::string& path, int width, int height);
     // After each render: while the rasters take more than the budget, the least recently drawn that are
     // not in use are dropped.
