@@ -257,11 +257,7 @@ TEST(Texture, PreviewLooksLikeTheWholePictureScaledDown) {
         auto preview = Texture::previewFromFile(c.file.string(), 256);
         auto whole = Texture::fromFile(c.file.string());
         ASSERT_TRUE(preview && whole);
-        while (std::max(whole->width(), whole->height()) > 256) {
-            auto half = Texture::create(1, 1);
-            downsampleHalf(*whole, *half);
-            whole = half;
-        }
+        whole = halvedToFit(whole, 256);
         ASSERT_EQ(preview->width(), c.width);
         ASSERT_EQ(preview->height(), c.height);
         ASSERT_EQ(whole->width(), c.width);

@@ -49,17 +49,6 @@ bool isPictureFile(const fs::path& p) {
     return ext == ".png" || ext == ".jpg" || ext == ".jpeg";
 }
 
-// Halves `t` (area-averaged) until its longer side is at most maxSize pixels.
-std::shared_ptr<Texture> fitWithin(std::shared_ptr<Texture> t, int maxSize) {
-    while (std::max(t->width(), t->height()) > maxSize) {
-        auto half = Texture::create(1, 1);
-        downsampleHalf(*t, *half);
-        half->name = t->name;
-        t = std::move(half);
-    }
-    return t;
-}
-
 }  // namespace
 
 GalleryPermission GalleryPicker::GetImageFromGallery(PickCallback callback, const std::string& title,
@@ -82,7 +71,7 @@ std::shared_ptr<Texture> GalleryPicker::LoadImageAtPath(const std::string& path,
         handed.texture && handed.path == path ? std::move(handed.texture) : Texture::create(1, 1);
     handed = {};
     if (!texture->loadFile(path)) return nullptr;
-    if (maxSize > 0) texture = fitWithin(std::move(texture), maxSize);
+    if (maxSize > 0) texture = halvedToFit(std::move(texture), maxSize);
     if (generateMipmaps) texture->generateMipmaps();
     texture->readable = !markTextureNonReadable;
     texture->linear = linearColorSpace;

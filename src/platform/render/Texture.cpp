@@ -318,13 +318,7 @@ std::shared_ptr<Texture> Texture::fromFile(const std::string& path) {
 std::shared_ptr<Texture> Texture::previewFromFile(const std::string& path, int longest) {
     auto t = create(1, 1);
     if (!t->loadFile(path, longest)) return nullptr;
-    while (std::max(t->width(), t->height()) > longest) {
-        auto half = create(1, 1);
-        downsampleHalf(*t, *half);
-        half->name = path;
-        t = std::move(half);
-    }
-    return t;
+    return halvedToFit(std::move(t), longest);
 }
 
 Texture::Texture(int width, int height) : native_(std::make_unique<Native>()) {
@@ -366,6 +360,16 @@ void downsampleHalf(const Texture& src, Texture& dst) {
         }
     }
     dst.markChanged();
+}
+
+std::shared_ptr<Texture> halvedToFit(std::shared_ptr<Texture> t, int longest) {
+    while (std::max(t->width(), t->height()) > longest) {
+        auto half = Texture::create(1, 1);
+        downsampleHalf(*t, *half);
+        half->name = t->name;
+        t = std::move(half);
+    }
+    return t;
 }
 
 void Texture::generateMipmaps() {

@@ -19,6 +19,9 @@ class Texture;
 
 // dst becomes src at half size (each side halved, at least 1), every pixel the mean of a 2 x 2 block.
 void downsampleHalf(const Texture& src, Texture& dst);
+// `t` halved (downsampleHalf) until its longest side is at most `longest` pixels; `t` itself when it
+// already fits. The halves keep its name.
+std::shared_ptr<Texture> halvedToFit(std::shared_ptr<Texture> t, int longest);
 
 class Texture {
   public:
