@@ -604,26 +604,30 @@ TEST(Rasterizer, ASeeThroughPictureLaidPixelForPixelBlendsExactlyWhereItShows) {
         over.quad = Quad::screen(c.rect);
         over.sprite = Sprite::fromTexture(sparse);
         list.addImage(over);
-        r.renderScreen(list, target, Color::black());
-        // Premultiplied over, rounded as pixman rounds: s + d * (255 - sa) / 255.
-        auto mul = [](uint32_t a, uint32_t b) {
-            uint32_t t = a * b + 0x80;
-            return ((t >> 8) + t) >> 8;
-        };
-        const float kx = c.rect.width / kSize, ky = c.rect.height / kSize;
-        for (int y = 0; y < kSize; ++y)  // screen rows, from the bottom
-            for (int x = 0; x < kSize; ++x) {
-                // The picture's pixel here (its rows from the bottom, like the screen's), when inside it.
-                const float u = (x + 0.5f - c.rect.x) / kx, v = (y + 0.5f - c.rect.y) / ky;
-                uint32_t s = 0;
-                if (u >= 0 && v >= 0 && u < kSize && v < kSize)
-                    s = sparse->argb()[size_t(kSize - 1 - int(v)) * kSize + int(u)];
-                const uint32_t d = background->argb()[size_t(kSize - 1 - y) * kSize + x];
-                uint32_t want = 0;
-                for (int shift = 0; shift < 32; shift += 8)
-                    want |= (((s >> shift) & 255) + mul((d >> shift) & 255, 255 - (s >> 24))) << shift;
-                ASSERT_EQ(target.argb(x, y), want) << "at " << x << "," << y;
-            }
+        // The tiles are skipped once the picture has shown it stays the same; every frame is exact.
+        for (int frame = 0; frame < Texture::kSettledAsks; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            r.renderScreen(list, target, Color::black());
+            // Premultiplied over, rounded as pixman rounds: s + d * (255 - sa) / 255.
+            auto mul = [](uint32_t a, uint32_t b) {
+                uint32_t t = a * b + 0x80;
+                return ((t >> 8) + t) >> 8;
+            };
+            const float kx = c.rect.width / kSize, ky = c.rect.height / kSize;
+            for (int y = 0; y < kSize; ++y)  // screen rows, from the bottom
+                for (int x = 0; x < kSize; ++x) {
+                    // The picture's pixel here (its rows from the bottom, like the screen's), when inside it.
+                    const float u = (x + 0.5f - c.rect.x) / kx, v = (y + 0.5f - c.rect.y) / ky;
+                    uint32_t s = 0;
+                    if (u >= 0 && v >= 0 && u < kSize && v < kSize)
+                        s = sparse->argb()[size_t(kSize - 1 - int(v)) * kSize + int(u)];
+                    const uint32_t d = background->argb()[size_t(kSize - 1 - y) * kSize + x];
+                    uint32_t want = 0;
+                    for (int shift = 0; shift < 32; shift += 8)
+                        want |= (((s >> shift) & 255) + mul((d >> shift) & 255, 255 - (s >> 24))) << shift;
+                    ASSERT_EQ(target.argb(x, y), want) << "at " << x << "," << y;
+                }
+        }
     }
 }
 

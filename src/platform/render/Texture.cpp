@@ -431,6 +431,12 @@ const std::vector<uint8_t>& Texture::seeThroughTiles() const {
     return seeThrough_;
 }
 
+const std::vector<uint8_t>* Texture::settledSeeThroughTiles() const {
+    if (askedVersion_ != version_) askedVersion_ = version_, asks_ = 0;
+    if (asks_ < kSettledAsks) ++asks_;
+    return asks_ < kSettledAsks ? nullptr : &seeThroughTiles();
+}
+
 int Texture::steepestStep() const {
     if (stepVersion_ == version_) return step_;
     auto diff = [](uint32_t a, uint32_t b) {

@@ -85,6 +85,11 @@ class Texture {
     // the tile is fully transparent. Worked out on first call and remembered until the pixels change.
     static constexpr int kTile = 32;
     const std::vector<uint8_t>& seeThroughTiles() const;
+    // The same, but null until these pixels have been asked about kSettledAsks times: a picture
+    // rewritten every frame (a filtered photo, drawn by a camera or two) would be scanned whole each
+    // frame to skip tiles it is only drawn in once or twice.
+    static constexpr int kSettledAsks = 3;
+    const std::vector<uint8_t>* settledSeeThroughTiles() const;
     int tilesAcross() const { return (width_ + kTile - 1) / kTile; }
     // The largest change of any channel between two neighbouring pixels (0..255): small for soft art
     // (glows, puffs) that loses nothing drawn at a lower resolution. Remembered until the pixels change.
@@ -135,6 +140,8 @@ class Texture {
     mutable bool opaque_ = false;
     mutable uint64_t tilesVersion_ = 0;
     mutable std::vector<uint8_t> seeThrough_;
+    mutable uint64_t askedVersion_ = 0;
+    mutable int asks_ = 0;
     mutable uint64_t stepVersion_ = 0;
     mutable int step_ = 0;
     // What the pixels were last decoded from (byte count and hash) and the version that decode made.

@@ -213,9 +213,9 @@ void ImageDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
         p.coversTarget = coversTarget(p, f) && tex->opaque();
         // A straight picture with see-through tiles is drawn tile by tile, skipping those.
         if (p.straight && !p.coversTarget) {
-            const auto& tiles = tex->seeThroughTiles();
-            if (std::find(tiles.begin(), tiles.end(), uint8_t(1)) != tiles.end()) {
-                p.seeThroughTiles = &tiles;
+            const auto* tiles = tex->settledSeeThroughTiles();
+            if (tiles && std::find(tiles->begin(), tiles->end(), uint8_t(1)) != tiles->end()) {
+                p.seeThroughTiles = tiles;
                 p.tilesAcross = tex->tilesAcross();
             }
         }
