@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "platform/engine/Log.h"
+#include "platform/render/BandPool.h"
 #include "platform/render/Rasterizer.h"
 #include "platform/render/SvgCache.h"
 #include "support/TestFolder.h"
@@ -206,5 +208,50 @@ TEST(SvgBudget, ArtPulsingBackAndForthIsRasterizedOncePerGridStep) {
         auto mine = cache.raster(path, w, w * 7 / 5), theirs = cache.raster(other, w, w * 7 / 5);
         EXPECT_NE(mine, theirs) << w;
         cache.endFrame();
+    }
+}
+
+// A frame's new art rendered at once on the pool gives every item the raster that asking the cache item by
+// item would have given: the same sizes (a size snapped up, then the snapped size asked for itself, a size
+// asked twice, one served by a near size, another file) with the same pixels, frame after frame, and the
+// cache then holds the same.
+TEST(SvgBudget, ArtRenderedAheadIsWhatAskingOneByOneGives) {
+    const std::string bars = writeSvg("bars.svg"), other = writeSvg("other.svg");
+    struct Ask {
+        const std::string* path;
+        int width, height;
+    };
+    const std::vector<std::vector<Ask>> frames = {
+        {{&bars, 14, 100}, {&bars, 14, 40}, {&bars, 14, 30}, {&bars, 14, 20}, {&other, 64, 64}},
+        {{&bars, 14, 50},
+         {&bars, 14, 49},
+         {&bars, 14, 50},
+         {&bars, 14, 49},
+         {&other, 64, 64},
+         {&bars, 14, 100}},
+        {{&bars, 14, 77}, {&bars, 14, 75}, {&bars, 14, 75}, {&other, 65, 65}, {&other, 300, 300}},
+        // Pulsing: each size served by one a grid step larger made earlier in the frame.
+        {{&bars, 15, 290}, {&bars, 14, 290}, {&bars, 15, 291}, {&bars, 14, 288}, {&bars, 15, 280}},
+    };
+    SvgCache oneByOne, ahead;
+    BandPool pool(3);
+    for (size_t f = 0; f < frames.size(); ++f) {
+        std::vector<SvgCache::Want> wants;
+        for (const Ask& a : frames[f]) wants.push_back({a.path, a.width, a.height, nullptr});
+        ahead.prefetch(wants, pool);
+        for (size_t i = 0; i < wants.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << f << ", want " << i);
+            auto asked = oneByOne.raster(*wants[i].path, wants[i].width, wants[i].height);
+            const auto& got = wants[i].texture;
+            ASSERT_TRUE(asked && got);
+            ASSERT_EQ(got->width(), asked->width());
+            ASSERT_EQ(got->height(), asked->height());
+            EXPECT_TRUE(std::equal(got->argb(), got->argb() + got->width() * got->height(), asked->argb()));
+            EXPECT_EQ(ahead.raster(*wants[i].path, got->width(), got->height()), got);  // and kept
+        }
+        oneByOne.endFrame();
+        ahead.endFrame();
+        EXPECT_EQ(ahead.rasterCount(), oneByOne.rasterCount());
+        EXPECT_EQ(ahead.rasterBytes(), oneByOne.rasterBytes());
     }
 }

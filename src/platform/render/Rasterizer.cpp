@@ -51,6 +51,9 @@ struct Rasterizer::Impl {
     bool coverCopied = false;
     std::vector<float> distances;
     std::vector<Prepared> prepared;
+    std::vector<SvgCache::Want> svgWants;
+    std::vector<int> artOfItem;  // index into svgWants, or -1
+    Prepared scratch;            // prefetchArt's
 
     ImageDrawer images{pool};
     TextDrawer texts;
@@ -70,6 +73,10 @@ struct Rasterizer::Impl {
     void cutBands();
     void frameRender(const DisplayList& l, RenderTarget& target);
     void prepare(const DrawItem& item);
+    // Whether the item can show at all (its space has a camera, its clip outline projects); sets p's clip.
+    bool placeClip(const DrawItem& item, Prepared& p);
+    // The frame's SVG art at sizes not held yet, rendered on the pool before the items are prepared.
+    void prefetchArt(std::span<const DrawItem> items);
     void drawBand(int index);
     void drawShownTiles(Band& band, const Prepared& p);
     void drawItem(cairo_t* cr, Band& band, const Prepared& p);
@@ -181,21 +188,43 @@ void Rasterizer::Impl::cutBands() {
     });
 }
 
-void Rasterizer::Impl::prepare(const DrawItem& item) {
-    Prepared& p = prepared.emplace_back();
-    p.item = &item;
-    if (!frame.world && item.space == DrawSpace::World) return;
+bool Rasterizer::Impl::placeClip(const DrawItem& item, Prepared& p) {
+    if (!frame.world && item.space == DrawSpace::World) return false;
     if (item.clipped) {
         // An outline that cannot be projected (behind the camera) or has no area shows nothing.
         float z, x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
         for (int i = 0; i < 4; ++i) {
-            if (!frame.toDevice(item.clip.corner(i), item.clip.space, p.clipX[i], p.clipY[i], z)) return;
+            if (!frame.toDevice(item.clip.corner(i), item.clip.space, p.clipX[i], p.clipY[i], z))
+                return false;
             x0 = std::min(x0, p.clipX[i]), x1 = std::max(x1, p.clipX[i]);
             y0 = std::min(y0, p.clipY[i]), y1 = std::max(y1, p.clipY[i]);
         }
-        if (x1 - x0 < 1e-3f || y1 - y0 < 1e-3f) return;
+        if (x1 - x0 < 1e-3f || y1 - y0 < 1e-3f) return false;
         p.clipped = true;
     }
+    return true;
+}
+
+void Rasterizer::Impl::prefetchArt(std::span<const DrawItem> items) {
+    svgWants.clear();
+    artOfItem.assign(items.size(), -1);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& item = items[i];
+        int w, h;
+        scratch = Prepared{};
+        if (item.kind == DrawKind::Image && placeClip(item, scratch) &&
+            ImageDrawer::svgRasterSize(item, scratch, frame, w, h)) {
+            artOfItem[i] = int(svgWants.size());
+            svgWants.push_back({&item.image.sprite->svgPath, w, h, nullptr});
+        }
+    }
+    if (!svgWants.empty()) SvgCache::shared().prefetch(svgWants, pool);
+}
+
+void Rasterizer::Impl::prepare(const DrawItem& item) {
+    Prepared& p = prepared.emplace_back();
+    p.item = &item;
+    if (!placeClip(item, p)) return;
     drawerOf(item).prepare(item, p, frame);
     if (p.clipped && p.visible) {
         // Bands outside the clip skip the item.
@@ -384,7 +413,10 @@ void Rasterizer::Impl::frameRender(const DisplayList& l, RenderTarget& target) {
     for (ItemDrawer* d : drawers) d->beginFrame();
     order.clear();
     distances.clear();
+    prefetchArt(items);
     for (const DrawItem& item : items) {
+        const int art = artOfItem[size_t(&item - items.data())];
+        frame.art = art >= 0 ? svgWants[size_t(art)].texture : nullptr;
         prepare(item);
         float d = item.key.distance;
         if (std::isnan(d)) {
@@ -400,6 +432,8 @@ void Rasterizer::Impl::frameRender(const DisplayList& l, RenderTarget& target) {
         distances.push_back(d);
         order.push_back(uint32_t(order.size()));
     }
+    frame.art = nullptr;
+    svgWants.clear();
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
         const SortKey& ka = items[a].key;
         const SortKey& kb = items[b].key;

@@ -77,22 +77,53 @@ bool laidStraight(Prepared& p, const RasterFrame& f) {
 
 }  // namespace
 
-void ImageDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
+bool ImageDrawer::layout(const DrawItem& item, Prepared& p, RasterFrame& f, Layout& l) {
     const ImageDraw& d = item.image;
     const Sprite* sprite = d.sprite.get();
     // Layout size: given, or the quad's own edges.
-    float w = d.layoutSize.x, h = d.layoutSize.y;
-    if (w <= 0 || h <= 0) {
+    l.w = d.layoutSize.x, l.h = d.layoutSize.y;
+    if (l.w <= 0 || l.h <= 0) {
         float unit = d.quad.space == DrawSpace::World ? (sprite ? sprite->pixelsPerUnit : 100.0f) : 1.0f;
-        w = (d.quad.corner(2) - d.quad.corner(1)).length() * unit;
-        h = (d.quad.corner(1) - d.quad.corner(0)).length() * unit;
+        l.w = (d.quad.corner(2) - d.quad.corner(1)).length() * unit;
+        l.h = (d.quad.corner(1) - d.quad.corner(0)).length() * unit;
     }
-    if (!f.quadAffine(d.quad, w, h, p)) return;
-    float deviceScale = std::sqrt(std::fabs(p.affine.xx * p.affine.yy - p.affine.xy * p.affine.yx));
+    if (!f.quadAffine(d.quad, l.w, l.h, p)) return false;
+    l.deviceScale = std::sqrt(std::fabs(p.affine.xx * p.affine.yy - p.affine.xy * p.affine.yx));
+    l.amount = clamp01(d.fillAmount);
+    return d.type != ImageType::Filled || l.amount > 0;
+}
 
+void ImageDrawer::svgSize(const ImageDraw& d, const Layout& l, int& rw, int& rh) {
+    const Sprite& sprite = *d.sprite;
+    if (d.type == ImageType::Sliced) {
+        float k = l.deviceScale * d.borderScale;
+        rw = int(std::lround(sprite.rect.width * k));
+        rh = int(std::lround(sprite.rect.height * k));
+    } else {
+        const float aspect = sprite.rect.width / std::max(1e-6f, sprite.rect.height);
+        float fw = l.w, fh = l.h;
+        if (d.preserveAspect) (l.w / l.h > aspect) ? fw = l.h* aspect : fh = l.w / aspect;
+        rw = int(std::lround(fw * l.deviceScale));
+        rh = int(std::lround(fh * l.deviceScale));
+    }
+}
+
+bool ImageDrawer::svgRasterSize(const DrawItem& item, Prepared& scratch, RasterFrame& f, int& width,
+                                int& height) {
+    const Sprite* sprite = item.image.sprite.get();
+    Layout l;
+    if (!sprite || !sprite->isSvg() || !layout(item, scratch, f, l)) return false;
+    svgSize(item.image, l, width, height);
+    return true;
+}
+
+void ImageDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
+    const ImageDraw& d = item.image;
+    const Sprite* sprite = d.sprite.get();
+    Layout l;
+    if (!layout(item, p, f, l)) return;
+    const float w = l.w, h = l.h, deviceScale = l.deviceScale, amount = l.amount;
     ImageType type = d.type;
-    float amount = clamp01(d.fillAmount);
-    if (type == ImageType::Filled && amount <= 0) return;
 
     // Picture: sprite (texture or SVG), bare texture, or none (a solid).
     std::shared_ptr<Texture> tex;
@@ -102,17 +133,9 @@ void ImageDrawer::prepare(const DrawItem& item, Prepared& p, RasterFrame& f) {
     if (sprite && sprite->isSvg()) {
         aspect = sprite->rect.width / std::max(1e-6f, sprite->rect.height);
         int rw, rh;
-        if (type == ImageType::Sliced) {
-            float k = deviceScale * d.borderScale;
-            rw = int(std::lround(sprite->rect.width * k));
-            rh = int(std::lround(sprite->rect.height * k));
-        } else {
-            float fw = w, fh = h;
-            if (d.preserveAspect) (w / h > aspect) ? fw = h* aspect : fh = w / aspect;
-            rw = int(std::lround(fw * deviceScale));
-            rh = int(std::lround(fh * deviceScale));
-        }
-        tex = SvgCache::shared().raster(sprite->svgPath, rw, rh);
+        svgSize(d, l, rw, rh);
+        // Rendered ahead with the frame's other new art, when the rasterizer did.
+        tex = f.art ? f.art : SvgCache::shared().raster(sprite->svgPath, rw, rh);
         if (tex) {
             sw = float(tex->width());
             sh = float(tex->height());

@@ -18,8 +18,21 @@ class ImageDrawer : public ItemDrawer {
     void prepare(const DrawItem& item, Prepared& p, RasterFrame& frame) override;
     void draw(cairo_t* cr, Band& band, const Prepared& p, const RasterFrame& frame) override;
     void endFrame(uint64_t frame, int cacheFrames) override;
+    // The size prepare() will ask the SVG cache for, for an item drawn from SVG art (`scratch` takes what
+    // prepare would set); false for any other item or one that draws nothing.
+    static bool svgRasterSize(const DrawItem& item, Prepared& scratch, RasterFrame& frame, int& width,
+                              int& height);
 
   private:
+    struct Layout {
+        float w = 0, h = 0;     // layout units
+        float deviceScale = 0;  // device pixels per layout unit
+        float amount = 0;       // fill amount, 0 to 1
+    };
+    // The item's layout and its place on the target (p's affine and bounds); false when it draws nothing.
+    static bool layout(const DrawItem& item, Prepared& p, RasterFrame& f, Layout& l);
+    // The pixel size an SVG sprite's art is rasterized at for this layout.
+    static void svgSize(const ImageDraw& d, const Layout& l, int& rw, int& rh);
     struct MipEntry {
         std::weak_ptr<Texture> owner;
         uint64_t version = 0;

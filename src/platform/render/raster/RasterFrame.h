@@ -150,6 +150,8 @@ struct RasterFrame {
     // prepare; the bands are cut from it.
     std::vector<float> unitCost;
     bool world = true;
+    // The SVG raster the item being prepared is drawn from, when the frame's art was rendered ahead.
+    std::shared_ptr<Texture> art;
     uint64_t frame = 0;
     std::vector<Piece> pieces;
     std::vector<Tri> tris;
